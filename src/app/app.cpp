@@ -1,0 +1,94 @@
+// Start-up and the end of every run: usage text, argument checks, screen
+// set-up, and the closing message that follows every end after the usage
+// check.
+#include "app/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system.h"
+#include "platform/terminal.h"
+#include "screen/layout.h"
+#include "screen/textscreen.h"
+
+namespace app {
+
+const char kUsageText[] =
+    "\nKELVOR " KELVOR_VERSION " menu/directory for ARJ.EXE\n"
+    "\nUSAGE:       KELVOR (file specification)\n"
+    "\n             The file specification may be any wildcard combination"
+    "\n             for directory display. More than one expression may  "
+    "\n             be used; i.e.: KELVOR *.EXE *.COM VOL??.*\n"
+    "\nControl keys:\n"
+    "\n             TAB    - toggle windows (directory and command)"
+    "\n             SPACE  - select/deselect a file (directory)"
+    "\n             ENTER  - select a command (command) or file (directory)"
+    "\n             ESCAPE - escape current task (both)"
+    "\n             Arrows - move around the screen (both)"
+    "\n\nStandard editing keys work while entering information requested.\n";
+
+void ShowClosingMessage() {
+  platform::WriteOutput("\n\n");
+  platform::WriteOutput("\nKELVOR task completed.  Goodbye...     \n");
+  platform::ResetTerminalColours();
+}
+
+namespace {
+
+// Ends the run with a message on standard output.
+[[noreturn]] void Fail(const char* message) {
+  platform::WriteOutput(message);
+  std::exit(1);
+}
+
+// Every argument gets the path test, then the wildcard test, before the
+// next one is looked at; the first offender ends the run.
+void CheckArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (std::strpbrk(arg, "\\:/")) Fail("Current directory only.\n");
+    if (std::strpbrk(arg, "*?")) {
+      static char shown[4096];
+      static char message[4200];
+      platform::MakePrintableName(arg, shown, sizeof shown);
+      std::snprintf(message, sizeof message, "\nNo matching files found for \"%s\"\n", shown);
+      Fail(message);
+    }
+  }
+}
+
+}  // namespace
+
+int RunKelvor(int argc, char** argv) {
+  if (argc < 2) {
+    platform::WriteOutput(kUsageText);
+    return 0;
+  }
+  std::atexit(ShowClosingMessage);
+  CheckArguments(argc, argv);
+
+  char message[256];
+  if (!platform::OpenTerminal(message, sizeof message)) Fail(message);
+
+  screen::ResetScreen();
+  screen::SetForeground(7);
+  screen::SetBackground(1);
+  screen::ClearScreen();
+  screen::DrawTitleArea();
+
+  // Until the file list and the menus exist: the frame, the directory help,
+  // and ESC to leave.
+  screen::SetWindow(23, 1, 25, 80);
+  screen::DrawCommandFrame();
+  screen::ShowHelp(2);
+  screen::SetWindow(23, 1, 25, 80);
+  for (;;) {
+    uint16_t key = screen::ReadKey();
+    if (key == screen::kKeyEsc) break;
+    screen::RingBell();
+  }
+  return 0;
+}
+
+}  // namespace app

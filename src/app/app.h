@@ -1,0 +1,16 @@
+// The program's entry point, its argument checks and its closing message.
+#pragma once
+
+namespace app {
+
+// Runs KELVOR with the arguments as the shell prepared them; returns the
+// exit status (most ends leave through exit() instead).
+int RunKelvor(int argc, char** argv);
+
+// The exit routine: the closing message on standard output.
+void ShowClosingMessage();
+
+// The usage text, all of it.
+extern const char kUsageText[];
+
+}  // namespace app

@@ -1,0 +1,276 @@
+// Key decoding: the escape sequences of xterm, the Linux console and rxvt,
+// UTF-8 characters and control bytes to DOS KeyCodes.
+//
+// What the pending buffer holds, by its first bytes:
+//   ESC            a lone ESC, waiting for the rest of a sequence
+//   ESC [ ...      a CSI sequence (ESC [ [ the Linux console F1-F5)
+//   ESC O ...      an SS3 sequence
+//   ESC lead ...   Alt with a multi-byte character
+//   lead ...       a multi-byte UTF-8 character
+// ESC followed by any other byte (Alt+key) is one unknown key: no routine
+// takes Alt keys, and turning it into ESC and a character would act twice.
+#include "platform/keys.h"
+
+#include "screen/cp437.h"
+#include "screen/textscreen.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr int kCapacity = static_cast<int>(sizeof(KeyDecoder::pending));
+
+constexpr uint16_t FKey(int n) {
+  return static_cast<uint16_t>(n <= 10 ? (0x3A + n) << 8 : (0x85 + n - 11) << 8);
+}
+
+struct SequenceKey {
+  const char* name;  // the bytes after ESC, modifier parameters removed
+  uint16_t key;
+};
+
+const SequenceKey kSequences[] = {
+    // CSI and SS3 cursor keys (SS3 in application cursor mode); rxvt sends
+    // the lower-case finals for Shift (CSI) and Ctrl (SS3) arrows.
+    {"[A", screen::kKeyUp}, {"[B", screen::kKeyDown},
+    {"[C", screen::kKeyRight}, {"[D", screen::kKeyLeft},
+    {"[H", screen::kKeyHome}, {"[F", screen::kKeyEnd},
+    {"[a", screen::kKeyUp}, {"[b", screen::kKeyDown},
+    {"[c", screen::kKeyRight}, {"[d", screen::kKeyLeft},
+    {"OA", screen::kKeyUp}, {"OB", screen::kKeyDown},
+    {"OC", screen::kKeyRight}, {"OD", screen::kKeyLeft},
+    {"OH", screen::kKeyHome}, {"OF", screen::kKeyEnd},
+    {"Oa", screen::kKeyUp}, {"Ob", screen::kKeyDown},
+    {"Oc", screen::kKeyRight}, {"Od", screen::kKeyLeft},
+    // F1-F4: SS3, and CSI when xterm adds a modifier.
+    {"OP", FKey(1)}, {"OQ", FKey(2)}, {"OR", FKey(3)}, {"OS", FKey(4)},
+    {"[P", FKey(1)}, {"[Q", FKey(2)}, {"[R", FKey(3)}, {"[S", FKey(4)},
+    // Keypad in application mode.
+    {"OM", screen::kKeyEnter}, {"Oj", '*'}, {"Ok", '+'}, {"Ol", ','},
+    {"Om", '-'}, {"On", '.'}, {"Oo", '/'}, {"OX", '='},
+    {"Op", '0'}, {"Oq", '1'}, {"Or", '2'}, {"Os", '3'}, {"Ot", '4'},
+    {"Ou", '5'}, {"Ov", '6'}, {"Ow", '7'}, {"Ox", '8'}, {"Oy", '9'},
+    // The ~ forms (7 and 8 are rxvt's Home and End).
+    {"[1~", screen::kKeyHome}, {"[2~", screen::kKeyIns},
+    {"[3~", screen::kKeyDel}, {"[4~", screen::kKeyEnd},
+    {"[5~", screen::kKeyPgUp}, {"[6~", screen::kKeyPgDn},
+    {"[7~", screen::kKeyHome}, {"[8~", screen::kKeyEnd},
+    {"[11~", FKey(1)}, {"[12~", FKey(2)}, {"[13~", FKey(3)},
+    {"[14~", FKey(4)}, {"[15~", FKey(5)}, {"[17~", FKey(6)},
+    {"[18~", FKey(7)}, {"[19~", FKey(8)}, {"[20~", FKey(9)},
+    {"[21~", FKey(10)}, {"[23~", FKey(11)}, {"[24~", FKey(12)},
+    // Linux console F1-F5.
+    {"[[A", FKey(1)}, {"[[B", FKey(2)}, {"[[C", FKey(3)},
+    {"[[D", FKey(4)}, {"[[E", FKey(5)},
+};
+
+uint16_t LookUp(const char* name, int length) {
+  for (const SequenceKey& entry : kSequences) {
+    int i = 0;
+    while (i < length && entry.name[i] == name[i]) i++;
+    if (i == length && entry.name[i] == '\0') return entry.key;
+  }
+  return screen::kKeyUnknown;
+}
+
+bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// Modifier parameters: digits and ';' only.
+bool OnlyModifiers(const unsigned char* bytes, int length) {
+  for (int i = 0; i < length; i++)
+    if (!IsDigit(bytes[i]) && bytes[i] != ';') return false;
+  return true;
+}
+
+// Maps a complete CSI sequence: pending holds ESC [ and the parameter
+// bytes, final is its last byte. Only the first parameter tells the key;
+// the rest are modifiers (ESC [ 1 ; 5 A is Up with Ctrl).
+uint16_t MapCsi(const KeyDecoder& decoder, unsigned char final) {
+  // A full buffer means bytes were dropped; no known sequence is that long.
+  if (decoder.count >= kCapacity) return screen::kKeyUnknown;
+  const unsigned char* params = decoder.pending + 2;
+  int length = decoder.count - 2;
+  int digits = 0;
+  while (digits < length && IsDigit(params[digits])) digits++;
+  if (digits > 2) return screen::kKeyUnknown;
+  if (digits < length &&
+      (params[digits] != ';' || !OnlyModifiers(params + digits, length - digits)))
+    return screen::kKeyUnknown;
+  char name[4];
+  int n = 0;
+  name[n++] = '[';
+  bool letter = (final >= 'A' && final <= 'Z') || (final >= 'a' && final <= 'z');
+  // A letter key's first parameter is 1 when xterm adds a modifier.
+  bool keepDigits = !(letter && (digits == 0 || (digits == 1 && params[0] == '1')));
+  if (keepDigits)
+    for (int i = 0; i < digits; i++) name[n++] = static_cast<char>(params[i]);
+  // rxvt ends the ~ keys with $, ^ or @ under Shift, Ctrl or both.
+  if (digits > 0 && (final == '$' || final == '^' || final == '@')) final = '~';
+  name[n++] = static_cast<char>(final);
+  return LookUp(name, n);
+}
+
+uint16_t MapSs3(const KeyDecoder& decoder, unsigned char final) {
+  if (decoder.count >= kCapacity ||
+      !OnlyModifiers(decoder.pending + 2, decoder.count - 2))
+    return screen::kKeyUnknown;
+  char name[2] = {'O', static_cast<char>(final)};
+  return LookUp(name, 2);
+}
+
+// The length of the UTF-8 character a lead byte starts, 0 when it is no
+// lead (continuation bytes, 0xC0/0xC1 that only start overlong forms,
+// 0xF5-0xFF beyond U+10FFFF).
+int Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Whether b may be byte index of the character lead starts. The second
+// byte's range excludes overlong forms, surrogates and values past
+// U+10FFFF, so that each of them fails at its first bad byte.
+bool Utf8Continues(unsigned char lead, int index, unsigned char b) {
+  unsigned char low = 0x80, high = 0xBF;
+  if (index == 1) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  return b >= low && b <= high;
+}
+
+uint16_t MapUtf8(const unsigned char* bytes, int length) {
+  char32_t u = bytes[0] & (0x7F >> length);
+  for (int i = 1; i < length; i++) u = (u << 6) | (bytes[i] & 0x3F);
+  // U+0080-U+009F are C1 controls, not characters anyone types.
+  if (u < 0xA0) return screen::kKeyUnknown;
+  int code = screen::UnicodeToCp437(u);
+  return code < 0 ? screen::kKeyUnknown : static_cast<uint16_t>(code);
+}
+
+uint16_t MapByte(unsigned char b) {
+  if (b == 0) return 0x0300;  // Ctrl-@; 0 is the extended-key prefix
+  if (b == 0x7F || b == 0x08) return screen::kKeyBackspace;
+  if (b == '\r' || b == '\n') return screen::kKeyEnter;
+  return b;
+}
+
+void Append(KeyDecoder& decoder, unsigned char b) {
+  if (decoder.count < kCapacity) decoder.pending[decoder.count++] = b;
+}
+
+void Finish(KeyDecoder& decoder, uint16_t key, uint16_t* out, int& written) {
+  out[written++] = key;
+  decoder.count = 0;
+}
+
+// Decodes a byte with nothing pending.
+void Start(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written) {
+  if (b == kEsc || Utf8Length(b) > 0) {
+    decoder.pending[0] = b;
+    decoder.count = 1;
+  } else if (b >= 0x80) {
+    out[written++] = screen::kKeyUnknown;
+  } else {
+    out[written++] = MapByte(b);
+  }
+}
+
+// Adds a byte to a partial UTF-8 character at pending + start; false when
+// the byte cannot continue it.
+bool ContinueUtf8(KeyDecoder& decoder, int start, unsigned char b, uint16_t* out,
+                  int& written) {
+  unsigned char lead = decoder.pending[start];
+  int index = decoder.count - start;
+  if (!Utf8Continues(lead, index, b)) return false;
+  decoder.pending[decoder.count++] = b;
+  int length = Utf8Length(lead);
+  if (index + 1 == length)
+    Finish(decoder,
+           start == 0 ? MapUtf8(decoder.pending, length) : screen::kKeyUnknown,
+           out, written);
+  return true;
+}
+
+// Adds a byte to what is pending; false when the byte cannot belong to it,
+// and must be decoded on its own.
+bool Continue(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written) {
+  const unsigned char* p = decoder.pending;
+  if (p[0] != kEsc) return ContinueUtf8(decoder, 0, b, out, written);
+  if (decoder.count == 1) {
+    if (b == kEsc) {
+      out[written++] = screen::kKeyEsc;  // the second ESC stays pending
+    } else if (b == '[' || b == 'O' || Utf8Length(b) > 0) {
+      Append(decoder, b);
+    } else {
+      Finish(decoder, screen::kKeyUnknown, out, written);  // Alt+key
+    }
+    return true;
+  }
+  if (p[1] == 'O') {
+    if (b >= 0x30 && b <= 0x3F) {
+      Append(decoder, b);
+    } else if (b >= 0x40 && b <= 0x7E) {
+      Finish(decoder, MapSs3(decoder, b), out, written);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (p[1] != '[') return ContinueUtf8(decoder, 1, b, out, written);
+  // '[' is a final byte, so a stored one can only be the Linux console form.
+  if (decoder.count == 3 && p[2] == '[') {
+    if (b < 0x40 || b > 0x7E) return false;
+    char name[3] = {'[', '[', static_cast<char>(b)};
+    Finish(decoder, LookUp(name, 3), out, written);
+    return true;
+  }
+  if (decoder.count == 2 && b == '[') {
+    Append(decoder, b);
+  } else if (b == '$' && IsDigit(p[decoder.count - 1])) {
+    // rxvt's Shift form ends in $, which would otherwise be an
+    // intermediate byte and swallow the next key.
+    Finish(decoder, MapCsi(decoder, b), out, written);
+  } else if (b >= 0x20 && b <= 0x3F) {
+    Append(decoder, b);  // parameter and intermediate bytes
+  } else if (b >= 0x40 && b <= 0x7E) {
+    Finish(decoder, MapCsi(decoder, b), out, written);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ResetKeyDecoder(KeyDecoder& decoder) { decoder.count = 0; }
+
+int DecodeKeys(KeyDecoder& decoder, const unsigned char* bytes, int n, uint16_t* out) {
+  int written = 0;
+  for (int i = 0; i < n; i++) {
+    unsigned char b = bytes[i];
+    if (decoder.count > 0) {
+      if (Continue(decoder, b, out, written)) continue;
+      // A sequence or character cut short is one unknown key.
+      Finish(decoder, screen::kKeyUnknown, out, written);
+    }
+    Start(decoder, b, out, written);
+  }
+  return written;
+}
+
+bool KeyDecoderPending(const KeyDecoder& decoder) { return decoder.count > 0; }
+
+int FlushKeys(KeyDecoder& decoder, uint16_t* out) {
+  if (decoder.count == 0) return 0;
+  bool loneEsc = decoder.count == 1 && decoder.pending[0] == kEsc;
+  int written = 0;
+  Finish(decoder, loneEsc ? screen::kKeyEsc : screen::kKeyUnknown, out, written);
+  return written;
+}
+
+}  // namespace platform

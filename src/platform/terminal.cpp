@@ -1,0 +1,331 @@
+// The terminal driver. Raw mode keeps ISIG, so Ctrl-C and Ctrl-Z arrive as
+// signals; the handlers only note them and wake the key wait through a
+// self-pipe, and the wait acts on them outside the handler.
+#include "platform/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/keys.h"
+#include "platform/render.h"
+#include "screen/textscreen.h"
+
+namespace platform {
+
+namespace {
+
+int TtyFd = -1;
+struct termios SavedModes;
+bool RawMode = false;
+bool Utf8 = false;
+bool TooSmall = false;
+FrontBuffer Front;
+KeyDecoder Decoder;
+long long LastInputMs = 0;
+std::string FrameBytes;
+
+int SignalPipe[2] = {-1, -1};
+volatile sig_atomic_t GotTerminate = 0;  // the terminating signal's number
+volatile sig_atomic_t GotSuspend = 0;
+volatile sig_atomic_t GotResize = 0;
+volatile sig_atomic_t RawFlag = 0;       // raw mode is on, for the emergency restore
+
+// What the emergency restore writes: normal colours, default and visible cursor.
+const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+
+long long NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void WriteTty(const char* bytes, size_t size) {
+  while (size > 0 && TtyFd >= 0) {
+    ssize_t n = write(TtyFd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void NoteSignal(int sig) {
+  int saved = errno;
+  if (sig == SIGTSTP)
+    GotSuspend = 1;
+  else if (sig == SIGWINCH)
+    GotResize = 1;
+  else if (GotTerminate == 0)
+    GotTerminate = sig;
+  if (SignalPipe[1] >= 0) {
+    char b = 0;
+    ssize_t ignored = write(SignalPipe[1], &b, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+// A fatal fault: put the terminal back, then die of the same signal.
+void EmergencyRestore(int sig) {
+  if (RawFlag) {
+    RawFlag = 0;
+    tcsetattr(TtyFd, TCSANOW, &SavedModes);
+    ssize_t ignored = write(TtyFd, kRestoreBytes, sizeof kRestoreBytes - 1);
+    (void)ignored;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void InstallHandler(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+bool EnterRawMode() {
+  struct termios raw = SavedModes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // we send CR and LF ourselves
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(TtyFd, TCSANOW, &raw) != 0) return false;
+  RawMode = true;
+  RawFlag = 1;
+  return true;
+}
+
+void LeaveRawMode() {
+  if (!RawMode) return;
+  RawFlag = 0;
+  tcsetattr(TtyFd, TCSANOW, &SavedModes);
+  RawMode = false;
+}
+
+bool ReadSize(int& rows, int& columns) {
+  struct winsize ws;
+  if (ioctl(TtyFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  columns = ws.ws_col;
+  return true;
+}
+
+void CheckSize() {
+  int rows = 0, columns = 0;
+  bool known = ReadSize(rows, columns);
+  bool small = known && (rows < screen::kRows || columns < screen::kColumns);
+  if (small != TooSmall || !small) InvalidateFront(Front);
+  TooSmall = small;
+}
+
+// Sends one frame: the model's changes, or the notice of a terminal too
+// small to show it.
+void DrawModel() {
+  FrameBytes.clear();
+  if (TooSmall) {
+    if (Front.valid) return;
+    FrameBytes = "\x1b[0m\x1b[H\x1b[2JKELVOR needs a terminal of 80x25.";
+    Front.valid = true;
+  } else {
+    RenderFrame(screen::Screen, Front, Utf8, FrameBytes);
+  }
+  WriteTty(FrameBytes.data(), FrameBytes.size());
+}
+
+void QueueCodes(const uint16_t* codes, int count) {
+  for (int i = 0; i < count; i++) screen::QueueKey(codes[i]);
+}
+
+// Reads what is waiting; returns false when the terminal has gone away.
+bool ReadWaiting() {
+  unsigned char bytes[4096];
+  uint16_t codes[sizeof bytes + 1];  // a held sequence cut short adds one
+  for (;;) {
+    struct pollfd pfd = {TtyFd, POLLIN, 0};
+    int ready = poll(&pfd, 1, 0);
+    if (ready < 0 && errno == EINTR) return true;
+    if (ready <= 0) return true;
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL) && !(pfd.revents & POLLIN)) return false;
+    ssize_t n = read(TtyFd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    QueueCodes(codes, DecodeKeys(Decoder, bytes, static_cast<int>(n), codes));
+    LastInputMs = NowMs();
+    if (n < static_cast<ssize_t>(sizeof bytes)) return true;
+  }
+}
+
+void FlushPendingKeys() {
+  uint16_t codes[64];
+  QueueCodes(codes, FlushKeys(Decoder, codes));
+}
+
+void Suspend() {
+  GotSuspend = 0;
+  HandOverTerminal();
+  WriteTty(kRestoreBytes, sizeof kRestoreBytes - 1);
+  InstallHandler(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);
+  // Continued: take the terminal back and draw everything again.
+  InstallHandler(SIGTSTP, NoteSignal, 0);
+  EnterRawMode();
+  CheckSize();
+  InvalidateFront(Front);
+}
+
+void RestoreAtExit() { RestoreTerminal(); }
+
+}  // namespace
+
+bool OpenTerminal(char* message, size_t size) {
+  TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (TtyFd < 0 || tcgetattr(TtyFd, &SavedModes) != 0) {
+    std::snprintf(message, size, "KELVOR needs a terminal, and this run has none.\n");
+    if (TtyFd >= 0) close(TtyFd);
+    TtyFd = -1;
+    return false;
+  }
+  int rows = 0, columns = 0;
+  if (ReadSize(rows, columns) && (rows < screen::kRows || columns < screen::kColumns)) {
+    std::snprintf(message, size,
+                  "The terminal has %d columns and %d rows; KELVOR needs at least %d columns "
+                  "and %d rows.\n",
+                  columns, rows, screen::kColumns, screen::kRows);
+    close(TtyFd);
+    TtyFd = -1;
+    return false;
+  }
+  const char* codeset = nl_langinfo(CODESET);
+  Utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+
+  if (pipe(SignalPipe) == 0) {
+    for (int fd : SignalPipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  InstallHandler(SIGINT, NoteSignal, 0);
+  InstallHandler(SIGTERM, NoteSignal, 0);
+  InstallHandler(SIGHUP, NoteSignal, 0);
+  InstallHandler(SIGQUIT, NoteSignal, 0);
+  InstallHandler(SIGTSTP, NoteSignal, 0);
+  InstallHandler(SIGWINCH, NoteSignal, SA_RESTART);
+  InstallHandler(SIGPIPE, SIG_IGN, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    InstallHandler(sig, EmergencyRestore, SA_RESETHAND);
+#endif
+  if (!EnterRawMode()) {
+    std::snprintf(message, size, "KELVOR cannot set up the terminal.\n");
+    close(TtyFd);
+    TtyFd = -1;
+    return false;
+  }
+  std::atexit(RestoreAtExit);
+  ResetKeyDecoder(Decoder);
+  InvalidateFront(Front);
+  // The earlier contents scroll up out of view rather than being erased.
+  std::string scroll = "\x1b[0m\x1b[";
+  scroll += std::to_string(rows > 0 ? rows : screen::kRows);
+  scroll += "H";
+  scroll.append(static_cast<size_t>(rows > 0 ? rows : screen::kRows), '\n');
+  WriteTty(scroll.data(), scroll.size());
+  return true;
+}
+
+bool TerminalOpen() { return TtyFd >= 0; }
+
+void HandlePendingSignals() {
+  if (SignalPipe[0] >= 0) {
+    char drain[64];
+    while (read(SignalPipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (GotTerminate) std::exit(128 + GotTerminate);
+  if (GotSuspend && TtyFd >= 0) Suspend();
+  if (GotResize) {
+    GotResize = 0;
+    CheckSize();
+  }
+}
+
+int PendingExitSignal() { return GotTerminate ? 128 + GotTerminate : 0; }
+
+void PollKeys() {
+  if (TtyFd < 0 || !RawMode) return;
+  HandlePendingSignals();
+  if (!ReadWaiting()) std::exit(128 + SIGHUP);
+  if (KeyDecoderPending(Decoder) && NowMs() - LastInputMs >= kEscWaitMs) FlushPendingKeys();
+}
+
+void WaitForKeys() {
+  if (TtyFd < 0) {
+    // Only a test runs the screen without a terminal; its keys ran out.
+    std::fprintf(stderr, "kelvor: no terminal and no keys left\n");
+    std::abort();
+  }
+  for (;;) {
+    PollKeys();
+    if (screen::QueuedCodes() > 0) return;
+    DrawModel();
+    struct pollfd fds[2] = {{TtyFd, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
+    int timeout = KeyDecoderPending(Decoder) ? kEscWaitMs : -1;
+    int ready = poll(fds, SignalPipe[0] >= 0 ? 2 : 1, timeout);
+    if (ready == 0) {
+      FlushPendingKeys();
+      if (screen::QueuedCodes() > 0) return;
+    }
+  }
+}
+
+void HandOverTerminal() {
+  if (TtyFd < 0 || !RawMode) return;
+  if (!TooSmall) {
+    DrawModel();
+    // Messages that follow come in the screen's current colours.
+    std::string tail;
+    AppendAttr((screen::Screen.background << 4) | screen::Screen.foreground, tail);
+    WriteTty(tail.data(), tail.size());
+  }
+  LeaveRawMode();
+}
+
+void RestoreTerminal() {
+  if (TtyFd < 0) return;
+  HandOverTerminal();
+  WriteTty(kRestoreBytes + 4, sizeof kRestoreBytes - 5);  // cursor shape and visibility
+}
+
+void ResetTerminalColours() {
+  if (TtyFd < 0) return;
+  WriteTty("\x1b[0m", 4);
+}
+
+void RingTerminalBell() {
+  if (TtyFd >= 0 && !isatty(STDOUT_FILENO)) {
+    WriteTty("\a", 1);
+    return;
+  }
+  ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
+  (void)ignored;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Code page 437, the program's own character set, and its Unicode forms.
+#pragma once
+#include <cstdint>
+
+namespace screen {
+
+// The Unicode character that shows code page 437 byte b, control bytes as
+// their glyphs (0x1B the left arrow).
+char32_t Cp437ToUnicode(unsigned char b);
+// The code page 437 byte for a Unicode character, or -1 when it has none.
+// Control characters map to themselves.
+int UnicodeToCp437(char32_t u);
+
+}  // namespace screen
+
+namespace screen {
+
+// The substitute glyph for a byte or character that cannot be shown.
+constexpr char32_t kSubstitute = 0xFFFD;
+// The mark that a text was cut to fit.
+constexpr char32_t kCutMark = 0x2026;
+
+// Turns bytes (UTF-8, as names and paths are) into at most max characters
+// for the screen: control characters as their code page 437 glyphs, bytes
+// that are not UTF-8 and characters that do not take exactly one column
+// as the substitute glyph. Returns the number of characters the whole
+// text gives; only the first max are stored.
+int DecodeForScreen(const char* bytes, char32_t* out, int max);
+
+}  // namespace screen

@@ -1,0 +1,87 @@
+// The screen layout: rows 1-2 title area, rows 3-22 directory window,
+// rows 23-25 command window with the help panel at its right.
+#include "screen/layout.h"
+
+#include "platform/system.h"
+#include "screen/cp437.h"
+#include "screen/textscreen.h"
+
+namespace screen {
+
+const char kTitleText[] = "KELVOR version " KELVOR_VERSION "  menu/directory shell for ARJ";
+
+namespace {
+
+// The help lines, 37 characters each, by mode.
+const char* const kHelpLines[4][2] = {
+    {"ENTER selects command, ESC Quits     ", "TAB toggles to file window           "},
+    {"SPACE selects/deselects file         ", "TAB toggles to command window        "},
+    {"ESCAPE aborts entry, ENTER ends entry", "Arrows, Home, End, and Ins are active"},
+    {"\"No\" is default                      ", "                                     "},
+};
+
+// The longest directory text the rule shows.
+constexpr int kDirectoryRoom = 63;
+
+}  // namespace
+
+void ClearScreen() {
+  for (int i = 0; i < 52; i++) WriteText("\n");
+}
+
+void DrawTitleArea() {
+  SetPosition(1, 1);
+  WriteText(kTitleText);
+
+  static char path[4096];
+  static char32_t decoded[4096];
+  char32_t rule[kColumns + 1];
+  int n = 0;
+  for (int i = 0; i < 4; i++) rule[n++] = Cp437ToUnicode(0xC4);
+  rule[n++] = U' ';
+  if (platform::GetCurrentDirectory(path, sizeof path)) {
+    int length = DecodeForScreen(path, decoded, 4096);
+    if (length > 4096) length = 4096;
+    int start = 0;
+    if (length > kDirectoryRoom) {
+      // Too long: the end of the path, which names where we are, after a mark.
+      start = length - (kDirectoryRoom - 1);
+      rule[n++] = kCutMark;
+    }
+    for (int i = start; i < length; i++) rule[n++] = decoded[i];
+  } else {
+    rule[n++] = U'?';
+  }
+  rule[n++] = U' ';
+  while (n < kColumns) rule[n++] = Cp437ToUnicode(0xC4);
+  rule[n] = 0;
+  SetPosition(2, 1);
+  WriteText(rule);
+}
+
+void DrawCommandFrame() {
+  char line[kColumns + 1];
+  line[0] = static_cast<char>(0xCC);
+  for (int i = 1; i < 40; i++) line[i] = static_cast<char>(0xCD);
+  line[40] = static_cast<char>(0xCB);
+  for (int i = 41; i < 79; i++) line[i] = static_cast<char>(0xCD);
+  line[79] = static_cast<char>(0xB9);
+  line[80] = '\0';
+  WriteText(line);
+  const char bar[] = {static_cast<char>(0xBA), '\0'};
+  SetPosition(2, 41);
+  WriteText(bar);
+  SetPosition(3, 41);
+  WriteText(bar);
+}
+
+void ShowHelp(int mode) {
+  SetWindow(24, 43, 25, 80);
+  if (mode < 1 || mode > 4) return;
+  SetPosition(1, 1);
+  WriteText(kHelpLines[mode - 1][0]);
+  SetPosition(2, 1);
+  WriteText(kHelpLines[mode - 1][1]);
+}
+
+}  // namespace screen

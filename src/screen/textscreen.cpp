@@ -1,0 +1,157 @@
+// The text screen model and the key queue.
+#include "screen/textscreen.h"
+
+#include "platform/terminal.h"
+#include "screen/cp437.h"
+
+namespace screen {
+
+TextScreen Screen;
+
+namespace {
+
+// Codes as the keyboard gave them; room for far more than a person types
+// between two reads.
+constexpr int kQueueSize = 1 << 16;
+unsigned char KeyQueue[kQueueSize];
+int QueueHead = 0;  // next code to read
+int QueueTail = 0;  // next free place
+
+uint8_t CurrentAttr() {
+  return static_cast<uint8_t>((Screen.background << 4) | Screen.foreground);
+}
+
+// Moves the window's rows up by one and blanks its bottom row.
+void ScrollWindow() {
+  for (int r = Screen.windowTop; r < Screen.windowBottom; r++)
+    for (int c = Screen.windowLeft; c <= Screen.windowRight; c++)
+      Screen.cells[r - 1][c - 1] = Screen.cells[r][c - 1];
+  for (int c = Screen.windowLeft; c <= Screen.windowRight; c++)
+    Screen.cells[Screen.windowBottom - 1][c - 1] = Cell{U' ', CurrentAttr()};
+}
+
+void NewLine() {
+  Screen.column = Screen.windowLeft;
+  if (Screen.row < Screen.windowBottom)
+    Screen.row++;
+  else
+    ScrollWindow();
+}
+
+void PutChar(char32_t ch) {
+  if (ch == U'\n') {
+    NewLine();
+    return;
+  }
+  Screen.cells[Screen.row - 1][Screen.column - 1] = Cell{ch, CurrentAttr()};
+  if (Screen.column < Screen.windowRight)
+    Screen.column++;
+  else
+    NewLine();
+}
+
+}  // namespace
+
+void ResetScreen() {
+  for (auto& line : Screen.cells)
+    for (auto& cell : line) cell = Cell{U' ', 0x07};
+  Screen.windowTop = 1;
+  Screen.windowLeft = 1;
+  Screen.windowBottom = kRows;
+  Screen.windowRight = kColumns;
+  Screen.row = 1;
+  Screen.column = 1;
+  Screen.foreground = 7;
+  Screen.background = 0;
+  Screen.cursorShape = kCursorUnderline;
+  ClearKeyQueue();
+}
+
+void SetWindow(int top, int left, int bottom, int right) {
+  if (top < 1 || left < 1 || bottom > kRows || right > kColumns ||
+      top > bottom || left > right)
+    return;
+  Screen.windowTop = top;
+  Screen.windowLeft = left;
+  Screen.windowBottom = bottom;
+  Screen.windowRight = right;
+  Screen.row = top;
+  Screen.column = left;
+}
+
+void SetPosition(int row, int column) {
+  int r = Screen.windowTop + row - 1;
+  int c = Screen.windowLeft + column - 1;
+  if (row < 1 || column < 1 || r > Screen.windowBottom || c > Screen.windowRight)
+    return;
+  Screen.row = r;
+  Screen.column = c;
+}
+
+void GetPosition(int& row, int& column) {
+  row = Screen.row - Screen.windowTop + 1;
+  column = Screen.column - Screen.windowLeft + 1;
+}
+
+void WriteText(const char* text) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+    PutChar(*p == '\n' ? U'\n' : Cp437ToUnicode(*p));
+}
+
+void WriteText(const char32_t* text) {
+  for (; *text; text++) PutChar(*text);
+}
+
+void SetForeground(int colour) { Screen.foreground = static_cast<uint8_t>(colour & 0x0F); }
+
+void SetBackground(int colour) { Screen.background = static_cast<uint8_t>(colour & 0x07); }
+
+void SetCursorShape(uint16_t shape) { Screen.cursorShape = shape; }
+
+bool KeyWaiting() {
+  if (QueueHead == QueueTail) platform::PollKeys();
+  return QueueHead != QueueTail;
+}
+
+int ReadCode() {
+  while (QueueHead == QueueTail) platform::WaitForKeys();
+  int code = KeyQueue[QueueHead];
+  QueueHead = (QueueHead + 1) % kQueueSize;
+  return code;
+}
+
+uint16_t ReadKey() {
+  int code = ReadCode();
+  if (code != 0) return static_cast<uint16_t>(code);
+  return static_cast<uint16_t>(ReadCode() << 8);
+}
+
+namespace {
+void QueueCode(unsigned char code) {
+  int next = (QueueTail + 1) % kQueueSize;
+  if (next == QueueHead) return;  // full: the key is lost, as on a PC
+  KeyQueue[QueueTail] = code;
+  QueueTail = next;
+}
+}  // namespace
+
+void QueueKey(uint16_t key) {
+  if (key >= 0x100) {
+    // An extended key takes two places; keep it whole or drop it whole.
+    if ((QueueTail + 2) % kQueueSize == QueueHead ||
+        (QueueTail + 1) % kQueueSize == QueueHead)
+      return;
+    QueueCode(0);
+    QueueCode(static_cast<unsigned char>(key >> 8));
+  } else {
+    QueueCode(static_cast<unsigned char>(key));
+  }
+}
+
+void ClearKeyQueue() { QueueHead = QueueTail = 0; }
+
+int QueuedCodes() { return (QueueTail - QueueHead + kQueueSize) % kQueueSize; }
+
+void RingBell() { platform::RingTerminalBell(); }
+
+}  // namespace screen

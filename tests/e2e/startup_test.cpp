@@ -1,0 +1,238 @@
+// Start-up and every way a run ends: the usage text, argument errors, the
+// screen layout, the closing message and the terminal given back intact.
+#include <csignal>
+#include <fstream>
+
+#include "kelvor_run.h"
+
+namespace e2e {
+namespace {
+
+const char kUsage[] =
+    "\nKELVOR 1.02 menu/directory for ARJ.EXE\n"
+    "\nUSAGE:       KELVOR (file specification)\n"
+    "\n             The file specification may be any wildcard combination"
+    "\n             for directory display. More than one expression may  "
+    "\n             be used; i.e.: KELVOR *.EXE *.COM VOL??.*\n"
+    "\nControl keys:\n"
+    "\n             TAB    - toggle windows (directory and command)"
+    "\n             SPACE  - select/deselect a file (directory)"
+    "\n             ENTER  - select a command (command) or file (directory)"
+    "\n             ESCAPE - escape current task (both)"
+    "\n             Arrows - move around the screen (both)"
+    "\n\nStandard editing keys work while entering information requested.\n";
+
+using StartupTest = KelvorTest;
+
+TEST_F(StartupTest, NoArgumentPrintsTheUsageTextAlone) {
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {}));
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(Stdout(), kUsage);
+}
+
+TEST_F(StartupTest, ArgumentErrorsPrintTheirMessageThenTheClosingMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"SUB\\A.EXE"}, "Current directory only.\n"},
+      {{"C:A.EXE"}, "Current directory only.\n"},
+      {{"sub/a.c"}, "Current directory only.\n"},
+      {{"sub/*.c"}, "Current directory only.\n"},
+      {{"*.XYZ"}, "\nNo matching files found for \"*.XYZ\"\n"},
+      {{"A.TXT", "VOL??.*", "B.TXT"}, "\nNo matching files found for \"VOL??.*\"\n"},
+      {{"*.NONE", "C:X"}, "\nNo matching files found for \"*.NONE\"\n"},
+      {{"A\x1b[2J*"}, "\nNo matching files found for \"A?[2J*\"\n"},
+  };
+  MakeFile("A.TXT");
+  for (const Case& c : cases) {
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, c.args));
+    EXPECT_EQ(s.WaitExit(), 1) << c.args[0];
+    EXPECT_EQ(Stdout(), c.message + kClosing) << c.args[0];
+  }
+}
+
+TEST_F(StartupTest, ScreenShowsTheBlueLayout) {
+  MakeFile("A.TXT");
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
+  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+  ASSERT_TRUE(s.WaitQuiet());
+  EXPECT_EQ(s.Row(1).substr(0, 19), "KELVOR version 1.02");
+  std::string rule = "──── " + dir_ + " ";
+  EXPECT_EQ(s.Row(2).substr(0, rule.size()), rule);
+  std::string frame = "╠";
+  for (int i = 0; i < 39; i++) frame += "═";
+  frame += "╦";
+  for (int i = 0; i < 38; i++) frame += "═";
+  frame += "╣";
+  EXPECT_EQ(s.Row(23), frame);
+  EXPECT_EQ(s.Char(24, 41), U'║');
+  EXPECT_EQ(s.Char(25, 41), U'║');
+  EXPECT_EQ(s.Row(24).substr(40 + 3 + 1), "SPACE selects/deselects file          ");
+  for (int r = 1; r <= 25; r++) {
+    for (int c = 1; c <= 80; c++) {
+      ASSERT_EQ(s.Bg(r, c), 4) << "blue background at " << r << "," << c;
+      if (s.Char(r, c) != U' ') {
+        ASSERT_EQ(s.Fg(r, c), 7) << "grey text at " << r << "," << c;
+      }
+    }
+  }
+  s.SendKey("Esc");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(StartupTest, EscEndsWithTheClosingMessageAndTheTerminalRestored) {
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
+  ASSERT_TRUE(s.WaitForText("TAB toggles"));
+  int bells = s.Bells();
+  s.SendKey("x");
+  s.SendKey("Down");
+  s.SendKey("Esc");
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Bells(), bells + 2) << "the keys before ESC ring the bell";
+  EXPECT_EQ(Stdout(), kClosing) << "standard output holds only the messages";
+  ExpectNormalModes(s);
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_FALSE(s.AltScreen());
+}
+
+TEST_F(StartupTest, ClosingMessageOnTheTerminalScrollsTheLastScreen) {
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, true));
+  ASSERT_TRUE(s.WaitForText("TAB toggles"));
+  s.SendKey("Esc");
+  EXPECT_EQ(s.WaitExit(), 0);
+  EXPECT_NE(s.Output().find("\r\n\r\n\r\nKELVOR task completed.  Goodbye...     \r\n"),
+            std::string::npos)
+      << "the closing message goes out in normal mode";
+  EXPECT_EQ(s.Output().rfind("\x1b[0m"), s.Output().size() - 4) << "colours reset last";
+  EXPECT_NE(s.ScreenText().find("KELVOR task completed."), std::string::npos);
+}
+
+TEST_F(StartupTest, EarlierTerminalContentsScrollUpRatherThanBeingErased) {
+  Session s;
+  Options o;
+  o.argv = {"/bin/sh", "-c", "echo EARLIER LINE; exec \"$0\" A.TXT", KELVOR_BINARY};
+  o.cwd = dir_;
+  o.stdoutFile = "";
+  ASSERT_TRUE(s.Start(o));
+  ASSERT_TRUE(s.WaitForText("TAB toggles"));
+  EXPECT_GE(s.ScrolledOffLines(), 1);
+  EXPECT_EQ(s.ScreenText().find("EARLIER LINE"), std::string::npos);
+  s.SendKey("Esc");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(StartupTest, TooSmallTerminalIsRefused) {
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, false, 24, 80));
+  EXPECT_EQ(s.WaitExit(), 1);
+  std::string out = Stdout();
+  EXPECT_NE(out.find("80 columns and 24 rows"), std::string::npos) << out;
+  EXPECT_NE(out.find("at least 80 columns and 25 rows"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - std::string(kClosing).size()), kClosing);
+  ExpectNormalModes(s);
+}
+
+TEST_F(StartupTest, NoTerminalIsToldClearly) {
+  Session s;
+  Options o;
+  o.argv = {KELVOR_BINARY, "A.TXT"};
+  o.cwd = dir_;
+  o.stdoutFile = Path(".stdout");
+  o.noControllingTty = true;
+  ASSERT_TRUE(s.Start(o));
+  EXPECT_EQ(s.WaitExit(), 1);
+  EXPECT_EQ(Stdout(), std::string("KELVOR needs a terminal, and this run has none.\n") + kClosing);
+}
+
+TEST_F(StartupTest, SignalsEndTheRunWithTheTerminalRestored) {
+  struct Case {
+    const char* how;
+    int status;
+  } cases[] = {{"C-c", 130}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}};
+  for (const Case& c : cases) {
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
+    ASSERT_TRUE(s.WaitForText("TAB toggles"));
+    if (std::string(c.how) == "C-c")
+      s.SendKey("C-c");
+    else
+      kill(s.Pid(), std::string(c.how) == "TERM" ? SIGTERM : SIGHUP);
+    EXPECT_EQ(s.WaitExit(), c.status) << c.how;
+    EXPECT_EQ(Stdout(), kClosing) << c.how;
+    ExpectNormalModes(s);
+    EXPECT_TRUE(s.CursorVisible()) << c.how;
+  }
+}
+
+// The process state letter from /proc (T when stopped).
+char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+}
+
+// The first child process of pid, or -1.
+pid_t ChildOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  long child = -1;
+  in >> child;
+  return static_cast<pid_t>(child);
+}
+
+TEST_F(StartupTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
+  // A job-control shell, as a user has: it takes the terminal back on the
+  // stop, and its fg gives it to kelvor again.
+  Session s;
+  Options o;
+  o.argv = {"/bin/bash", "-c", "set -m; \"$0\" A.TXT; read line; fg", KELVOR_BINARY};
+  o.cwd = dir_;
+  o.stdoutFile = Path(".stdout");
+  ASSERT_TRUE(s.Start(o));
+  ASSERT_TRUE(s.WaitForText("TAB toggles"));
+  pid_t kelvor = ChildOf(s.Pid());
+  ASSERT_GT(kelvor, 0);
+  s.SendKey("C-z");
+  for (int i = 0; i < 100 && ProcessState(kelvor) != 'T'; i++) s.Pump(20);
+  ASSERT_EQ(ProcessState(kelvor), 'T');
+  ExpectNormalModes(s);
+  EXPECT_TRUE(s.CursorVisible());
+  size_t before = s.OutputSize();
+  s.Send("\r");  // the shell's read, then fg
+  for (int i = 0; i < 100 && ProcessState(kelvor) == 'T'; i++) s.Pump(20);
+  ASSERT_TRUE(s.WaitQuiet());
+  EXPECT_GT(s.OutputSize(), before + 500) << "the whole screen is drawn again";
+  EXPECT_EQ(s.Row(1).substr(0, 19), "KELVOR version 1.02");
+  struct termios t;
+  ASSERT_TRUE(s.ReadSlaveModes(t));
+  EXPECT_FALSE(t.c_lflag & ECHO) << "raw mode again";
+  s.SendKey("Esc");
+  EXPECT_EQ(s.WaitExit(), 0);
+  std::string out = Stdout();  // the shell's fg names the job first
+  EXPECT_EQ(out.substr(out.size() - std::string(kClosing).size()), kClosing);
+}
+
+TEST_F(StartupTest, ResizeRedrawsAndATooSmallTerminalShowsANotice) {
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
+  ASSERT_TRUE(s.WaitForText("TAB toggles"));
+  s.Resize(20, 70);
+  ASSERT_TRUE(s.WaitForText("needs a terminal of 80x25"));
+  s.Resize(30, 100);
+  ASSERT_TRUE(s.WaitForText("TAB toggles"));
+  ASSERT_TRUE(s.WaitQuiet());
+  EXPECT_EQ(s.Row(1).substr(0, 19), "KELVOR version 1.02");
+  EXPECT_EQ(s.Char(23, 80), U'╣');
+  EXPECT_EQ(s.Bg(23, 81), -1) << "outside the 80x25 screen the terminal keeps its colours";
+  s.SendKey("Esc");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,106 @@
+// The screen layout: title area, command frame, help panel.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "model_text.h"
+#include "screen/layout.h"
+#include "screen/textscreen.h"
+
+using namespace screen;
+using testing_support::ModelAttr;
+using testing_support::ModelRow;
+
+namespace {
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
+  return out;
+}
+
+void StartScreen() {
+  ResetScreen();
+  SetForeground(7);
+  SetBackground(1);
+  ClearScreen();
+  DrawTitleArea();
+}
+
+// Runs the title drawing inside directory dir, then goes back.
+std::string RuleIn(const std::string& dir) {
+  char old[PATH_MAX];
+  EXPECT_NE(getcwd(old, sizeof old), nullptr);
+  EXPECT_EQ(chdir(dir.c_str()), 0) << dir;
+  StartScreen();
+  EXPECT_EQ(chdir(old), 0);
+  return ModelRow(2);
+}
+
+TEST(LayoutTest, TitleAndRuleFillRowsOneAndTwoExactly) {
+  std::string rule = RuleIn("/");
+  EXPECT_EQ(ModelRow(1).substr(0, 19), "KELVOR version 1.02");
+  EXPECT_EQ(rule, "──── / " + Repeat("─", 73));
+  int row, column;
+  GetPosition(row, column);
+  EXPECT_EQ(row, 3) << "the rule ends at column 80 and wraps without scrolling";
+  EXPECT_EQ(column, 1);
+  for (int c = 1; c <= 80; c++) EXPECT_EQ(ModelAttr(2, c), 0x17);
+}
+
+TEST(LayoutTest, LongDirectoryShowsItsEndAfterACutMark) {
+  char tmpl[] = "/tmp/kelvor-layout-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string tail = "/" + std::string(70, 'd');
+  ASSERT_EQ(system(("mkdir -p '" + dir + tail + "'").c_str()), 0);
+  std::string rule = RuleIn(dir + tail);
+  std::string shown = "…" + std::string(62, 'd');
+  EXPECT_EQ(rule, "──── " + shown + " " + Repeat("─", 11));
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+TEST(LayoutTest, CommandFrameFillsRowTwentyThreeAndTheSeparators) {
+  StartScreen();
+  SetWindow(23, 1, 25, 80);
+  DrawCommandFrame();
+  EXPECT_EQ(ModelRow(23), "╠" + Repeat("═", 39) + "╦" + Repeat("═", 38) + "╣");
+  EXPECT_EQ(ModelRow(24, 41, 41), "║");
+  EXPECT_EQ(ModelRow(25, 41, 41), "║");
+  EXPECT_EQ(ModelRow(22), std::string(80, ' ')) << "the frame does not scroll";
+  EXPECT_EQ(Screen.windowTop, 23);
+}
+
+TEST(LayoutTest, HelpModesWriteTheirThirtySevenColumnLines) {
+  struct Case {
+    int mode;
+    const char* line1;
+    const char* line2;
+  } cases[] = {
+      {1, "ENTER selects command, ESC Quits     ", "TAB toggles to file window           "},
+      {2, "SPACE selects/deselects file         ", "TAB toggles to command window        "},
+      {3, "ESCAPE aborts entry, ENTER ends entry", "Arrows, Home, End, and Ins are active"},
+      {4, "\"No\" is default                      ", "                                     "},
+  };
+  StartScreen();
+  for (const Case& c : cases) {
+    ShowHelp(3);  // something to cover first
+    ShowHelp(c.mode);
+    EXPECT_EQ(ModelRow(24, 43, 79), c.line1) << c.mode;
+    EXPECT_EQ(ModelRow(25, 43, 79), c.line2) << c.mode;
+    EXPECT_EQ(ModelRow(24, 80, 80) + ModelRow(25, 80, 80) + ModelRow(24, 42, 42), "   ");
+    EXPECT_EQ(Screen.windowTop, 24);
+    EXPECT_EQ(Screen.windowLeft, 43);
+  }
+  for (int mode : {0, 5}) {
+    ShowHelp(1);
+    ShowHelp(mode);
+    EXPECT_EQ(ModelRow(24, 43, 79), cases[0].line1) << "mode " << mode << " leaves the old text";
+    EXPECT_EQ(Screen.windowLeft, 43);
+  }
+}
+
+}  // namespace
