@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filelist/filelist.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
 #include "screen/layout.h"
@@ -77,17 +78,17 @@ int RunKelvor(int argc, char** argv) {
   screen::ClearScreen();
   screen::DrawTitleArea();
 
-  // Until the file list and the menus exist: the frame, the directory help,
-  // and ESC to leave.
+  filelist::BuildFileList(argc, argv);
+
+  // Until the menus exist: the plain menu bar, then the directory window.
   screen::SetWindow(23, 1, 25, 80);
   screen::DrawCommandFrame();
-  screen::ShowHelp(2);
-  screen::SetWindow(23, 1, 25, 80);
-  for (;;) {
-    uint16_t key = screen::ReadKey();
-    if (key == screen::kKeyEsc) break;
-    screen::RingBell();
-  }
+  screen::SetPosition(2, 2);
+  screen::WriteText("                              ");
+  screen::SetPosition(2, 2);
+  screen::SetForeground(7);
+  screen::WriteText("Add  Extract  List  Copy  Del  Quit ");
+  filelist::RunDirectoryWindow();
   return 0;
 }
 

@@ -78,6 +78,7 @@ void NoteSignal(int sig) {
   errno = saved;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // A fatal fault: put the terminal back, then die of the same signal.
 void EmergencyRestore(int sig) {
   if (RawFlag) {
@@ -89,6 +90,7 @@ void EmergencyRestore(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
+#endif
 
 void InstallHandler(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;

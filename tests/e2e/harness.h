@@ -68,7 +68,8 @@ class Session {
   // right half of a double-width character adds nothing.
   std::string Row(int row) const;
   std::string ScreenText() const;  // all rows joined with '\n'
-  char32_t Char(int row, int col) const;  // an empty cell reads as ' '
+  // An empty cell reads as ' ', the right half of a double-width one as 0.
+  char32_t Char(int row, int col) const;
   // Palette index (0-255), -1 for the terminal default, -2 for RGB.
   int Fg(int row, int col) const;
   int Bg(int row, int col) const;
@@ -90,8 +91,8 @@ class Session {
   std::string Dump() const;
 
   bool Exited();  // non-blocking
-  // Exit status 0-255, 128+signal if killed, -1 on timeout. Drains the
-  // output that was still on its way.
+  // Exit status 0-255, 128+signal if killed, -1 on timeout (silent: put
+  // Dump() in the failure message). Drains the output still on its way.
   int WaitExit(int timeoutMs = 5000);
   pid_t Pid() const { return pid_; }
 

@@ -17,18 +17,19 @@ using e2e::Session;
 
 Options Shell(const std::string& script) {
   Options o;
-  o.argv = {"/bin/sh", "-c", script};
+  o.argv = {"sh", "-c", script};  // found on PATH
   return o;
 }
 
 TEST(HarnessSelfTest, CharactersColoursAndCursor) {
   Session s;
   ASSERT_TRUE(s.Start(Shell(
-      "printf '\\033[44;97mHi\\033[0m \\033[1;31mB\\033[0m\\342\\224\\214\\033[5;10Hab'")))
+      "printf '\\033[44;97mHi\\033[0m \\033[1;31mB\\033[0m\\342\\224\\214\\344\\270\\255z\\033[5;10Hab'")))
       << s.Error();
   ASSERT_EQ(s.WaitExit(), 0);
 
-  EXPECT_EQ(s.Row(1), "Hi B\u250C" + std::string(75, ' '));
+  // U+4E2D is double width: two cells, one character in the row text.
+  EXPECT_EQ(s.Row(1), "Hi B\u250C\u4E2Dz" + std::string(72, ' '));
   EXPECT_EQ(s.Char(1, 1), U'H');
   EXPECT_EQ(s.Fg(1, 1), 15);  // SGR 97
   EXPECT_EQ(s.Bg(1, 1), 4);   // SGR 44
@@ -39,6 +40,9 @@ TEST(HarnessSelfTest, CharactersColoursAndCursor) {
   EXPECT_TRUE(s.Bold(1, 4));
   EXPECT_EQ(s.Fg(1, 4), 1);
   EXPECT_EQ(s.Char(1, 5), U'\u250C');
+  EXPECT_EQ(s.Char(1, 6), U'\u4E2D');
+  EXPECT_EQ(s.Char(1, 7), 0u);
+  EXPECT_EQ(s.Char(1, 8), U'z');
   EXPECT_EQ(s.Row(5).substr(9, 3), "ab ");
   EXPECT_EQ(s.CursorRow(), 5);
   EXPECT_EQ(s.CursorCol(), 12);
@@ -83,13 +87,19 @@ TEST(HarnessSelfTest, ExitStatusTimeoutSignalAndHangup) {
 }
 
 // C-c only kills if the pty is the child's controlling terminal with the
-// child in its foreground group, and if the SIGINT we ignore here was reset.
+// child in its foreground group, and if the SIGINT we ignore and block here
+// was reset for the child.
 TEST(HarnessSelfTest, TypedInputEchoAndCtrlC) {
   Session s;
   struct sigaction ign {}, old {};
   ign.sa_handler = SIG_IGN;
+  sigset_t intr, oldMask;
+  sigemptyset(&intr);
+  sigaddset(&intr, SIGINT);
   sigaction(SIGINT, &ign, &old);
+  sigprocmask(SIG_BLOCK, &intr, &oldMask);
   bool started = s.Start({.argv = {"cat"}});
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   sigaction(SIGINT, &old, nullptr);
   ASSERT_TRUE(started) << s.Error();
 

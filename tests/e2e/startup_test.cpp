@@ -75,8 +75,9 @@ TEST_F(StartupTest, ScreenShowsTheBlueLayout) {
   for (int r = 1; r <= 25; r++) {
     for (int c = 1; c <= 80; c++) {
       ASSERT_EQ(s.Bg(r, c), 4) << "blue background at " << r << "," << c;
+      bool highlighted = r == 3 && c <= 15;  // the first cell
       if (s.Char(r, c) != U' ') {
-        ASSERT_EQ(s.Fg(r, c), 7) << "grey text at " << r << "," << c;
+        ASSERT_EQ(s.Fg(r, c), highlighted ? 15 : 7) << "text colour at " << r << "," << c;
       }
     }
   }
@@ -90,7 +91,7 @@ TEST_F(StartupTest, EscEndsWithTheClosingMessageAndTheTerminalRestored) {
   ASSERT_TRUE(s.WaitForText("TAB toggles"));
   int bells = s.Bells();
   s.SendKey("x");
-  s.SendKey("Down");
+  s.SendKey("F5");
   s.SendKey("Esc");
   EXPECT_EQ(s.WaitExit(), 0);
   EXPECT_EQ(s.Bells(), bells + 2) << "the keys before ESC ring the bell";

@@ -1,0 +1,143 @@
+// The directory window: a highlight moved over the grid, marks toggled.
+// Row and column are kept beside the index and moved with it.
+#include <cwctype>
+
+#include "filelist/filelist.h"
+#include "screen/cp437.h"
+#include "screen/layout.h"
+#include "screen/textscreen.h"
+
+namespace filelist {
+
+namespace {
+
+struct GridPlace {
+  int index, row, column;
+};
+
+void MoveDown(GridPlace& at) {
+  if (at.index == FileCount - 1) {
+    at = {0, 1, 1};
+  } else if (at.row == kGridRows) {
+    at = {at.index + 1, 1, at.column + 16};
+  } else {
+    at = {at.index + 1, at.row + 1, at.column};
+  }
+}
+
+void MoveUp(GridPlace& at, int fullColumns, int partialRows) {
+  if (at.index == 0) at = {FileCount, partialRows + 1, 16 * fullColumns + 1};
+  if (at.row > 1) {
+    at = {at.index - 1, at.row - 1, at.column};
+  } else {
+    at = {at.index - 1, kGridRows, at.column - 16};
+  }
+}
+
+void MoveRight(GridPlace& at) {
+  if (at.index < FileCount - kGridRows) {
+    at = {at.index + kGridRows, at.row, at.column + 16};
+  } else {
+    at = {at.row - 1, at.row, 1};
+  }
+}
+
+void MoveLeft(GridPlace& at, int fullColumns, int partialRows) {
+  if (at.index >= kGridRows) {
+    at = {at.index - kGridRows, at.row, at.column - 16};
+  } else if (at.row <= partialRows) {
+    at = {at.index + kGridRows * fullColumns, at.row, 16 * fullColumns + 1};
+  } else {
+    at = {at.index + kGridRows * (fullColumns - 1), at.row, 16 * (fullColumns - 1) + 1};
+  }
+}
+
+void ToggleMark(FileCell& cell) {
+  cell.text[kMarkIndex] = CellMarked(cell) ? U' ' : kSelectionMark;
+}
+
+// The character a key stands for, letters folded, or 0 for a key that no
+// name can begin with.
+wint_t SearchTarget(uint16_t key) {
+  if (key >= 256) return 0;
+  return std::towupper(static_cast<wint_t>(screen::Cp437ToUnicode(static_cast<unsigned char>(key))));
+}
+
+// Looks for the first cell whose name begins with the key's character.
+bool FindByFirstCharacter(uint16_t key, GridPlace& at) {
+  wint_t target = SearchTarget(key);
+  if (target == 0) return false;
+  GridPlace look = {0, 1, 1};
+  for (;;) {
+    if (std::towupper(static_cast<wint_t>(FileList[look.index]->text[0])) == target) {
+      at = look;
+      return true;
+    }
+    if (look.index == FileCount - 1) return false;
+    MoveDown(look);
+  }
+}
+
+void RunEmptyWindow() {
+  for (;;) {
+    uint16_t key = screen::ReadKey();
+    if (key == screen::kKeyTab || key == screen::kKeyEsc) return;
+    screen::RingBell();
+  }
+}
+
+}  // namespace
+
+void RunDirectoryWindow() {
+  screen::ShowHelp(2);
+  screen::SetWindow(3, 1, 22, 80);
+  if (FileCount == 0) {
+    RunEmptyWindow();
+    screen::SetWindow(23, 1, 25, 80);
+    return;
+  }
+  GridPlace at = {0, 1, 1};
+  const int fullColumns = FileCount / kGridRows;
+  const int partialRows = FileCount % kGridRows;
+  bool leave = false;
+  while (!leave) {
+    screen::SetForeground(15);
+    screen::WriteText(FileList[at.index]->text);
+    screen::SetPosition(at.row, at.column);
+    uint16_t key = screen::ReadKey();
+    int previous = at.index;
+    switch (key) {
+      case screen::kKeyTab:
+      case screen::kKeyEsc:
+        leave = true;
+        break;
+      case screen::kKeyEnter:
+      case ' ':
+        ToggleMark(*FileList[at.index]);
+        MoveDown(at);
+        break;
+      case screen::kKeyUp:
+        MoveUp(at, fullColumns, partialRows);
+        break;
+      case screen::kKeyDown:
+        MoveDown(at);
+        break;
+      case screen::kKeyLeft:
+        MoveLeft(at, fullColumns, partialRows);
+        break;
+      case screen::kKeyRight:
+        MoveRight(at);
+        break;
+      default:
+        if (!FindByFirstCharacter(key, at)) screen::RingBell();
+        break;
+    }
+    // The cell left behind, in the normal colour with its mark as it stands.
+    screen::SetForeground(7);
+    screen::WriteText(FileList[previous]->text);
+    screen::SetPosition(at.row, at.column);
+  }
+  screen::SetWindow(23, 1, 25, 80);
+}
+
+}  // namespace filelist

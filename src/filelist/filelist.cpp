@@ -1,0 +1,57 @@
+// Building the file list and its grid.
+#include "filelist/filelist.h"
+
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "platform/system.h"
+#include "screen/cp437.h"
+#include "screen/textscreen.h"
+
+namespace filelist {
+
+FileCell** FileList = nullptr;
+int FileCount = 0;
+
+namespace {
+FileCell CellStore[kMaxCells];
+}  // namespace
+
+void MakeFileCell(const char* name, FileCell& cell) {
+  char32_t shown[kNameColumns + 1];
+  int length = screen::DecodeForScreen(name, shown, kNameColumns + 1);
+  int i = 0;
+  for (; i < length && i < kNameColumns; i++) cell.text[i] = shown[i];
+  if (length > kNameColumns) cell.text[kNameColumns - 1] = screen::kCutMark;
+  for (; i <= kMarkIndex; i++) cell.text[i] = U' ';
+  cell.text[15] = 0;
+  cell.name = name;
+}
+
+void BuildFileList(int argc, char** argv) {
+  FileList = static_cast<FileCell**>(std::calloc(kListRoom, sizeof(FileCell*)));
+  if (FileList == nullptr) {
+    platform::WriteOutput("\nCouldn't allocate string address list\n");
+    std::exit(1);
+  }
+  screen::SetWindow(3, 1, 22, 80);
+  int arg = 1;
+  int count = 0;
+  for (int x = 1; x < 80 && arg < argc; x += 16) {
+    for (int y = 1; y < kGridRows + 1 && arg < argc; y++) {
+      screen::SetPosition(y, x);
+      // A plain directory takes no place in the grid.
+      while (arg < argc && platform::GetAttributes(argv[arg]) == platform::kAttrDirectory) arg++;
+      if (arg >= argc) break;
+      FileCell& cell = CellStore[count];
+      MakeFileCell(argv[arg], cell);
+      screen::WriteText(cell.text);
+      FileList[count++] = &cell;
+      arg++;
+    }
+  }
+  FileList[count] = nullptr;
+  FileCount = count;
+}
+
+}  // namespace filelist

@@ -1,0 +1,41 @@
+// The file list: one cell per listed argument, built once at start-up and
+// drawn as a grid of 5 columns by 20 rows in the directory window.
+#pragma once
+
+namespace filelist {
+
+constexpr int kMaxCells = 100;
+constexpr int kListRoom = 125;   // entries obtained for the list at once
+constexpr int kGridRows = 20;
+constexpr int kNameColumns = 14;
+constexpr int kMarkIndex = 14;
+// The selection mark, code page 437 0x1B, held as the glyph it shows as.
+constexpr char32_t kSelectionMark = 0x2190;
+
+// What the grid shows for one entry, and the holder of its mark: the name
+// in 14 columns (cut with a mark when longer), the mark at index 14, NUL at
+// index 15. The full name is kept beside it: commands act on that.
+struct FileCell {
+  char32_t text[16];
+  const char* name;
+};
+
+// The cells in grid order, ended by an empty entry.
+extern FileCell** FileList;
+extern int FileCount;
+
+// Makes a cell for name, unmarked.
+void MakeFileCell(const char* name, FileCell& cell);
+
+inline bool CellMarked(const FileCell& cell) { return cell.text[kMarkIndex] == kSelectionMark; }
+
+// Builds the FileList from the arguments 1 to argc-1, leaving out plain
+// directories, and draws each cell as it is made. Leaves the directory
+// window current.
+void BuildFileList(int argc, char** argv);
+
+// Runs the key loop of the directory window until TAB or ESC; leaves the
+// command window current and colour 7.
+void RunDirectoryWindow();
+
+}  // namespace filelist

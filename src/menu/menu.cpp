@@ -1,0 +1,167 @@
+// The menu bar: the current word highlighted, its description below it,
+// Left and Right cycling, first letters selecting, ENTER acting.
+#include "menu/menu.h"
+
+#include <cstring>
+
+#include "commands/commands.h"
+#include "filelist/filelist.h"
+#include "screen/layout.h"
+#include "screen/lineedit.h"
+#include "screen/textscreen.h"
+
+namespace menu {
+
+const char kMainMenu[] = "Add  Extract  List  Copy  Del  Quit ";
+const char kAddMenu[] = "Add  Store  Return ";
+const char kExtractMenu[] = "Extract  Xtract  Return ";
+const char kCopyMenu[] = "Copy  Move  Return ";
+
+namespace {
+
+const char* Description(char letter) {
+  switch (letter) {
+    case 'A': return "Add selected file(s) to archive";
+    case 'E': return "Extract files from selected archive";
+    case 'L': return "List files in selected archive";
+    case 'C': return "Copy selected file(s)";
+    case 'D': return "Delete selected file(s)";
+    case 'Q': return "Quit KELVOR";
+    case 'S': return "Move selected file(s) to archive";
+    case 'X': return "Extract with full path(s)";
+    case 'M': return "Move selected file(s) elsewhere";
+    case 'R': return "Return to main menu";
+    default: return nullptr;
+  }
+}
+
+bool IsLastWord(char letter) { return letter == 'Q' || letter == 'R'; }
+
+// The menu in colour 7 on row 2, over what stood there.
+void DrawBar(const char* menu) {
+  screen::SetPosition(2, 2);
+  screen::WriteText("                              ");
+  screen::SetPosition(2, 2);
+  screen::SetForeground(7);
+  screen::WriteText(menu);
+}
+
+void HighlightWord(const char* menu, int current) {
+  char one[2] = {0, 0};
+  for (int p = current; menu[p] != '\0' && menu[p] != ' '; p++) {
+    screen::SetPosition(2, p + 2);
+    screen::SetForeground(15);
+    one[0] = menu[p];
+    screen::WriteText(one);
+  }
+}
+
+// ENTER on the current word; false when it leaves the menu.
+bool ActOnEnter(char letter, int mode) {
+  if (IsLastWord(letter)) return false;
+  if (letter == 'L') commands::RunCommand('L');
+  if (letter == 'D') commands::ConfirmDelete();
+  if (mode == kSubmenuMode) {
+    screen::PromptForName(letter == 'A' || letter == 'S' ? screen::kArchivePrompt
+                                                         : screen::kDirectoryPrompt);
+    screen::SetPosition(3, 1);
+    commands::RunCommand(letter);
+  } else {
+    OpenSubmenu(letter);
+  }
+  return true;
+}
+
+}  // namespace
+
+int NextMenuWord(const char* menu, int position) {
+  int p = position;
+  while (menu[p] != '\0' && menu[p] != ' ') p++;
+  while (menu[p] == ' ') p++;
+  return p;
+}
+
+int PreviousMenuWord(const char* menu, int position) {
+  int p = position;
+  while (p > 0 && menu[p] != ' ') p--;   // the word at p; the terminator counts as a letter
+  while (p > 0 && menu[p] == ' ') p--;   // the blanks before it
+  while (p >= 0 && menu[p] != ' ') p--;  // the previous word, to the blank before it
+  p++;
+  while (menu[p] == ' ') p++;
+  return p;
+}
+
+int FindMenuWord(const char* menu, uint16_t key) {
+  if (key >= 'a' && key <= 'z') key = static_cast<uint16_t>(key - 'a' + 'A');
+  int p = 0;
+  for (;;) {
+    if ((key & 0xFF) == static_cast<unsigned char>(menu[p])) return p;
+    if (IsLastWord(menu[p])) return -1;
+    p = NextMenuWord(menu, p);
+  }
+}
+
+void ShowCommandDescription(char letter) {
+  screen::SetPosition(3, 2);
+  screen::WriteText("                                       ");
+  screen::SetPosition(3, 2);
+  screen::SetForeground(7);
+  const char* text = Description(letter);
+  if (text) screen::WriteText(text);
+}
+
+void OpenSubmenu(char letter) {
+  screen::SetPosition(2, 2);
+  screen::WriteText("                                   ");
+  screen::SetPosition(2, 2);
+  if (letter == 'A') RunMenu(kAddMenu, kSubmenuMode);
+  if (letter == 'C') RunMenu(kCopyMenu, kSubmenuMode);
+  if (letter == 'E') RunMenu(kExtractMenu, kSubmenuMode);
+}
+
+void RunMenu(const char* menu, int mode) {
+  screen::SetWindow(23, 1, 25, 80);
+  screen::DrawCommandFrame();
+  const int length = static_cast<int>(std::strlen(menu));
+  DrawBar(menu);
+  if (mode == kStartMode) {
+    filelist::RunDirectoryWindow();
+    mode = kMainMode;
+  }
+  int current = 0;
+  for (;;) {
+    screen::ShowHelp(1);
+    screen::SetWindow(23, 1, 25, 80);
+    DrawBar(menu);
+    HighlightWord(menu, current);
+    screen::SetPosition(2, current + 2);
+    ShowCommandDescription(menu[current]);
+    screen::SetPosition(2, current + 2);
+    uint16_t key = screen::ReadKey();
+    switch (key) {
+      case screen::kKeyTab:
+        filelist::RunDirectoryWindow();
+        break;
+      case screen::kKeyEnter:
+        if (!ActOnEnter(menu[current], mode)) return;
+        break;
+      case screen::kKeyEsc:
+        return;
+      case screen::kKeyLeft:
+        current = PreviousMenuWord(menu, current == 0 ? length : current);
+        break;
+      case screen::kKeyRight:
+        current = IsLastWord(menu[current]) ? 0 : NextMenuWord(menu, current);
+        break;
+      default: {
+        int found = FindMenuWord(menu, key);
+        if (found < 0)
+          screen::RingBell();
+        else
+          current = found;
+      }
+    }
+  }
+}
+
+}  // namespace menu

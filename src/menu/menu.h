@@ -1,0 +1,35 @@
+// The menu bar in the command window and the program's main loop.
+#pragma once
+#include <cstdint>
+
+namespace menu {
+
+// The four menus: words two blanks apart, one blank after the last; each
+// word's first letter names its command; the last word is Quit or Return.
+extern const char kMainMenu[];
+extern const char kAddMenu[];
+extern const char kExtractMenu[];
+extern const char kCopyMenu[];
+
+// How RunMenu runs a menu.
+constexpr int kMainMode = 0;     // ENTER on Add, Extract or Copy opens the submenu
+constexpr int kSubmenuMode = 1;  // ENTER on a command word asks for a name, then runs it
+constexpr int kStartMode = 2;    // main menu at start-up: the directory window first
+
+// Runs a menu until it is left (ESC, Quit or Return). Does not return when
+// a command ends the program.
+void RunMenu(const char* menu, int mode);
+
+// Clears the bar and runs the submenu of letter A, C or E.
+void OpenSubmenu(char letter);
+
+// Row 3 of the command window: the description of a command letter.
+void ShowCommandDescription(char letter);
+
+// Positions in a menu: of the next word's first letter, of the previous
+// word's, and of the word a key selects (-1 when none does).
+int NextMenuWord(const char* menu, int position);
+int PreviousMenuWord(const char* menu, int position);
+int FindMenuWord(const char* menu, uint16_t key);
+
+}  // namespace menu

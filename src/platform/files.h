@@ -1,0 +1,46 @@
+// The file system as the commands and the file list need it.
+#pragma once
+#include <cstddef>
+
+namespace platform {
+
+// DOS attribute bits as told from a POSIX entry.
+constexpr int kAttrReadOnly = 0x01;
+constexpr int kAttrDirectory = 0x10;
+
+// The attribute word of a named entry: the directory bit for a directory,
+// the read-only bit when its owner may not write it; -1 when stat fails.
+int GetAttributes(const char* name);
+
+// Opens a file for appending, creating it (mode 0666 less the umask) when
+// absent; never follows a symbolic link. Returns a descriptor or -1.
+int OpenForAppend(const char* name);
+// Writes all bytes; false on any failure.
+bool WriteAll(int fd, const char* bytes, size_t size);
+// Closes; false when the close reports an error.
+bool CloseFile(int fd);
+// Deletes a file by name; false when it is still there.
+bool DeleteFile(const char* name);
+
+enum CopyResult {
+  kCopyDone = 0,
+  kCopyCantOpenSource,    // the source cannot be opened for reading
+  kCopyCantCreate,        // the destination cannot be opened for writing
+  kCopySameFile,          // the destination is the source itself
+  kCopyIncomplete,        // a read, write or the close failed part-way
+};
+
+// Copies the file source byte for byte to destination, which is created
+// or cut to length 0. Nothing is touched for kCopyCantOpenSource,
+// kCopyCantCreate and kCopySameFile; after kCopyIncomplete the partial
+// destination has been removed.
+CopyResult CopyFileContents(const char* source, const char* destination);
+
+// Runs the program file (looked for along PATH, never through a shell)
+// with argv (argv[0] its name for itself) and waits for it. While it runs,
+// SIGINT and SIGQUIT are left to it; a terminating signal to us is passed
+// on to it. Returns its exit status (128 + signal when a signal ended it),
+// or -1 when it could not be started, with the reason in error.
+int RunProgram(const char* file, const char* const* argv, char* error, size_t size);
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// The line editor and the name prompts.
+#include "screen/lineedit.h"
+
+#include <cstring>
+
+#include "screen/layout.h"
+#include "screen/textscreen.h"
+
+namespace screen {
+
+char EntryBuffer[kEntryWidth + 1];
+
+namespace {
+
+// Moves every byte after index i, the NUL included, one place left. At
+// i = width there is nothing after the NUL to move.
+void DeleteAt(char* text, int width, int i) {
+  if (i < width) std::memmove(text + i, text + i + 1, static_cast<size_t>(width - i));
+}
+
+// Puts c at index i < width; the byte at width - 1 falls off the end.
+void InsertAt(char* text, int width, int i, char c) {
+  std::memmove(text + i + 1, text + i, static_cast<size_t>(width - 1 - i));
+  text[i] = c;
+}
+
+// Cursor index for End: just after the last non-blank, but on it when it
+// stands in the first or the last column.
+int EndIndex(const char* text, int width) {
+  int q = width - 1;
+  while (q > 0 && text[q] == ' ') q--;
+  if (q <= 0) return 0;
+  return q == width - 1 ? q : q + 1;
+}
+
+}  // namespace
+
+uint16_t PromptForName(int kind) {
+  ShowHelp(3);
+  SetWindow(23, 1, 25, 80);
+  SetPosition(2, 2);
+  WriteText(kind == kArchivePrompt ? "Enter archive name:                 "
+                                   : "Enter directory name:               ");
+  SetPosition(3, 2);
+  WriteText("                                       ");
+  SetPosition(3, 2);
+  std::memset(EntryBuffer, ' ', kEntryWidth);
+  EntryBuffer[kEntryWidth] = '\0';
+  WriteText(EntryBuffer);
+  SetPosition(3, 2);
+  return EditLine(EntryBuffer);
+}
+
+uint16_t EditLine(char* text) {
+  const int width = static_cast<int>(std::strlen(text));
+  int originRow, originColumn;
+  GetPosition(originRow, originColumn);
+
+  // Keys typed before the field showed were meant for something else.
+  while (KeyWaiting()) ReadCode();
+
+  int p = 0;
+  bool insertMode = true;
+  uint16_t result = 0;
+  while (result == 0) {
+    SetPosition(originRow, originColumn);
+    WriteText(text);
+    SetPosition(originRow, originColumn + p);
+    SetCursorShape(insertMode ? kCursorUnderline : kCursorBlock);
+    uint16_t k = ReadKey();
+    if (k == kKeyEnter) {
+      result = kKeyEnter;
+    } else if (k == kKeyEsc) {
+      text[0] = kCancelMarker;
+      if (width > 0) text[1] = '\0';
+      result = kKeyEsc;
+    } else if (k == kKeyBackspace) {
+      if (p > 0) {
+        p--;
+        DeleteAt(text, width, p);
+        text[width - 1] = ' ';
+      }
+    } else if (k == kKeyDel) {
+      DeleteAt(text, width, p);
+      if (width > 0) text[width - 1] = ' ';
+    } else if (k == kKeyHome) {
+      p = 0;
+    } else if (k == kKeyLeft) {
+      if (p > 0) p--;
+    } else if (k == kKeyRight) {
+      if (p < width) p++;
+    } else if (k == kKeyEnd) {
+      p = EndIndex(text, width);
+    } else if (k == kKeyIns) {
+      insertMode = !insertMode;
+    } else if (k >= 32 && k <= 254) {
+      if (p < width) {
+        if (insertMode)
+          InsertAt(text, width, p, static_cast<char>(k));
+        else
+          text[p] = static_cast<char>(k);
+        if (p < width - 1) p++;
+      }
+    } else {
+      RingBell();
+    }
+    text[width] = '\0';
+  }
+
+  for (int i = static_cast<int>(std::strlen(text)) - 1; i >= 0 && text[i] == ' '; i--)
+    text[i] = '\0';
+  SetCursorShape(kCursorUnderline);
+  return result;
+}
+
+}  // namespace screen

@@ -1,0 +1,162 @@
+// The file grid and the directory window in a terminal emulator.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kelvor_run.h"
+
+namespace e2e {
+namespace {
+
+// The start of row that is as long as expected.
+std::string Prefix(const std::string& row, const std::string& expected) {
+  return row.substr(0, expected.size());
+}
+
+class GridTest : public KelvorTest {
+ protected:
+  // Makes n files FILE000.TXT... and returns their names in order.
+  std::vector<std::string> MakeNumbered(int n, int first = 0) {
+    std::vector<std::string> names;
+    char buf[32];
+    for (int i = first; i < first + n; i++) {
+      std::snprintf(buf, sizeof buf, "FILE%03d.TXT", i);
+      MakeFile(buf);
+      names.push_back(buf);
+    }
+    return names;
+  }
+  bool StartOn(Session& s, const std::vector<std::string>& args) {
+    if (!StartKelvor(s, args)) return false;
+    return s.WaitForText("SPACE selects/deselects file") && s.WaitQuiet(100);
+  }
+};
+
+TEST_F(GridTest, CellsFillColumnsAndTheFirstIsHighlighted) {
+  std::vector<std::string> names = MakeNumbered(21);
+  Session s;
+  ASSERT_TRUE(StartOn(s, names));
+  EXPECT_EQ(Prefix(s.Row(3), "FILE000.TXT     "), "FILE000.TXT     ");
+  EXPECT_EQ(s.Row(3).substr(16, 11), "FILE020.TXT");
+  EXPECT_EQ(Prefix(s.Row(22), "FILE019.TXT"), "FILE019.TXT");
+  EXPECT_EQ(s.Row(4).substr(16, 11), "           ");
+  EXPECT_EQ(s.Fg(3, 1), 15) << "highlight in bright white";
+  EXPECT_EQ(s.Bg(3, 1), 4) << "on the same blue";
+  EXPECT_EQ(s.Fg(4, 1), 7);
+  EXPECT_EQ(s.CursorRow(), 3);
+  EXPECT_EQ(s.CursorCol(), 1);
+  EXPECT_EQ(Prefix(s.Row(24), " Add  Extract  List  Copy  Del  Quit "), " Add  Extract  List  Copy  Del  Quit ");
+  for (int c = 2; c <= 37; c++) {
+    if (s.Char(24, c) != U' ') {
+      EXPECT_EQ(s.Fg(24, c), 7) << "the plain bar has no highlight";
+    }
+  }
+}
+
+TEST_F(GridTest, MarksShowOnceTheHighlightMovesOnAndEnterOnTheLastWraps) {
+  std::vector<std::string> names = MakeNumbered(3);
+  Session s;
+  ASSERT_TRUE(StartOn(s, names));
+  s.SendKey("Space");
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Char(3, 15), U'←');
+  EXPECT_EQ(s.Fg(3, 15), 7);
+  EXPECT_EQ(s.Fg(4, 1), 15);
+  s.SendKey("Down");
+  s.SendKey("Enter");  // marks the last cell, back to the first
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Char(5, 15), U'←');
+  EXPECT_EQ(s.Fg(3, 1), 15);
+  EXPECT_EQ(s.CursorRow(), 3);
+  s.SendKey("Space");  // unmarks the first again
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Char(3, 15), U' ');
+}
+
+TEST_F(GridTest, LetterSearchAndItsBell) {
+  MakeFile("ALPHA");
+  MakeFile("beta");
+  MakeFile("BRAVO");
+  Session s;
+  ASSERT_TRUE(StartOn(s, {"ALPHA", "BRAVO", "beta"}));
+  int bells = s.Bells();
+  s.SendKey("z");
+  s.SendKey("F5");
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Bells(), bells + 2);
+  EXPECT_EQ(s.Fg(3, 1), 15) << "the highlight stays";
+  s.SendKey("b");
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Fg(4, 1), 15) << "b finds BRAVO, the first name with b in either case";
+  s.SendKey("Down");
+  s.SendKey("B");
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Fg(4, 1), 15) << "the search starts at the first cell";
+  EXPECT_EQ(s.Bells(), bells + 2);
+}
+
+TEST_F(GridTest, DirectoriesAreLeftOutDensely) {
+  MakeFile("A.TXT");
+  MakeFile("B.TXT");
+  ASSERT_EQ(mkdir(Path("DIR1").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("RODIR").c_str(), 0555), 0);
+  Session s;
+  ASSERT_TRUE(StartOn(s, {"A.TXT", "DIR1", "B.TXT", "RODIR"}));
+  EXPECT_EQ(Prefix(s.Row(3), "A.TXT"), "A.TXT");
+  EXPECT_EQ(Prefix(s.Row(4), "B.TXT"), "B.TXT");
+  EXPECT_EQ(Prefix(s.Row(5), "RODIR"), "RODIR");
+  EXPECT_EQ(Prefix(s.Row(6), "     "), "     ");
+  chmod(Path("RODIR").c_str(), 0755);
+}
+
+TEST_F(GridTest, OneHundredCellsAtMost) {
+  std::vector<std::string> names = MakeNumbered(101);
+  Session s;
+  ASSERT_TRUE(StartOn(s, names));
+  EXPECT_EQ(s.Row(22).substr(64, 11), "FILE099.TXT");
+  EXPECT_EQ(s.ScreenText().find("FILE100.TXT"), std::string::npos);
+  s.SendKey("Up");  // from the first cell to the last
+  ASSERT_TRUE(s.WaitQuiet(100));
+  EXPECT_EQ(s.Fg(22, 65), 15);
+}
+
+TEST_F(GridTest, NamesShowAsCharactersAndNoControlByteReachesTheTerminal) {
+  std::vector<std::string> names = {"A\x1b[2J\x07", "EIGHTCHR.EXT", "FOURTEEN.CHARS",
+                                    "caf\xc3\xa9-au-lait.txt", "long-name-of-a-file.tar.gz",
+                                    "x\xff"};
+  for (const auto& n : names) MakeFile(n);
+  Session s;
+  ASSERT_TRUE(StartOn(s, names));
+  EXPECT_EQ(Prefix(s.Row(3), "A←[2J•         "), "A←[2J•         ");
+  EXPECT_EQ(Prefix(s.Row(4), "EIGHTCHR.EXT   "), "EIGHTCHR.EXT   ");
+  EXPECT_EQ(Prefix(s.Row(5), "FOURTEEN.CHARS "), "FOURTEEN.CHARS ");
+  EXPECT_EQ(Prefix(s.Row(6), "café-au-lait.… "), "café-au-lait.… ");
+  EXPECT_EQ(Prefix(s.Row(7), "long-name-of-… "), "long-name-of-… ");
+  EXPECT_EQ(Prefix(s.Row(8), "x�             "), "x�             ");
+  EXPECT_EQ(s.Output().find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(s.Output().find('\x07'), std::string::npos);
+  EXPECT_EQ(s.Bells(), 0);
+}
+
+TEST_F(GridTest, OneArrowKeySendsFewBytes) {
+  std::vector<std::string> names = MakeNumbered(40, 1);
+  Session s;
+  ASSERT_TRUE(StartOn(s, names));
+  struct Step {
+    const char* key;
+    size_t most;
+  } steps[] = {{"Down", 64}, {"Down", 64}, {"Up", 64}, {"Right", 64}, {"Left", 64}};
+  for (const Step& step : steps) {
+    size_t before = s.OutputSize();
+    s.SendKey(step.key);
+    ASSERT_TRUE(s.WaitQuiet(60));
+    size_t sent = s.OutputSize() - before;
+    EXPECT_GT(sent, 0u);
+    EXPECT_LE(sent, step.most) << step.key << " sent " << sent << " bytes";
+    RecordProperty(std::string("bytes_") + step.key, static_cast<int>(sent));
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,532 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+// 2,500 bytes holding what a text-mode copy would spoil: EOF marks (0x1A),
+// NULs and CR LF pairs.
+std::string TrickyBytes() {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 2500; i++) {
+    bytes += "line ";
+    bytes += std::to_string(i);
+    bytes += "\r\n";
+    bytes += '\x1A';
+    bytes += '\0';
+    bytes += static_cast<char>(0xFF - i % 256);
+  }
+  bytes.resize(2500);
+  return bytes;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelvor-files-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    ASSERT_NE(mkdtemp(name.data()), nullptr) << std::strerror(errno);
+    dir_ = name.data();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (auto& entry : fs::recursive_directory_iterator(dir_, ec))
+      if (!entry.is_symlink()) chmod(entry.path().c_str(), 0755);
+    fs::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+// --- GetAttributes ---
+
+TEST_F(FilesTest, AttributesFollowModeAndType) {
+  WriteFile(Path("plain"), "x");
+  WriteFile(Path("readonly"), "x");
+  chmod(Path("readonly").c_str(), 0444);
+  mkdir(Path("dir").c_str(), 0755);
+  mkdir(Path("rodir").c_str(), 0755);
+  chmod(Path("rodir").c_str(), 0555);
+  symlink("nowhere", Path("dangling").c_str());
+  symlink("dir", Path("linkdir").c_str());
+  symlink("readonly", Path("linkro").c_str());
+
+  struct Case {
+    const char* name;
+    int expected;
+  } cases[] = {
+      {"plain", 0},
+      {"readonly", platform::kAttrReadOnly},
+      {"dir", platform::kAttrDirectory},
+      {"rodir", platform::kAttrDirectory | platform::kAttrReadOnly},
+      {"missing", -1},
+      {"dangling", -1},
+      {"linkdir", platform::kAttrDirectory},  // links are followed
+      {"linkro", platform::kAttrReadOnly},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::GetAttributes(Path(c.name).c_str()), c.expected) << c.name;
+}
+
+// --- OpenForAppend, WriteAll, CloseFile, DeleteFile ---
+
+TEST_F(FilesTest, AppendAddsAfterExistingContentAndCreatesWhenAbsent) {
+  WriteFile(Path("log"), "abc\r\n");
+  int fd = platform::OpenForAppend(Path("log").c_str());
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(platform::WriteAll(fd, "def", 3));
+  EXPECT_TRUE(platform::CloseFile(fd));
+  EXPECT_EQ(ReadFile(Path("log")), "abc\r\ndef");
+
+  mode_t old = umask(022);
+  fd = platform::OpenForAppend(Path("new").c_str());
+  umask(old);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(platform::WriteAll(fd, "one", 3));
+  EXPECT_TRUE(platform::WriteAll(fd, "two", 3));
+  EXPECT_TRUE(platform::CloseFile(fd));
+  EXPECT_EQ(ReadFile(Path("new")), "onetwo");
+  struct stat st;
+  ASSERT_EQ(stat(Path("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(FilesTest, AppendRefusesLinksAndNonRegularFiles) {
+  WriteFile(Path("target"), "keep");
+  symlink("target", Path("link").c_str());
+  symlink("absent", Path("dangling").c_str());
+  mkdir(Path("dir").c_str(), 0755);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  // A reader on the FIFO makes its open succeed, so only the type check can
+  // refuse it.
+  int reader = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+
+  for (const char* name : {"link", "dangling", "dir", "fifo"}) {
+    int fd = platform::OpenForAppend(Path(name).c_str());
+    EXPECT_EQ(fd, -1) << name;
+    if (fd >= 0) close(fd);
+  }
+  close(reader);
+  EXPECT_EQ(ReadFile(Path("target")), "keep");
+  EXPECT_FALSE(Exists(Path("absent")));
+}
+
+TEST_F(FilesTest, WriteAndCloseReportFailures) {
+  int full = open("/dev/full", O_WRONLY);
+  if (full >= 0) {
+    EXPECT_FALSE(platform::WriteAll(full, "x", 1));
+    close(full);
+  }
+  int fd = open(Path("f").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(platform::CloseFile(fd));
+  EXPECT_FALSE(platform::CloseFile(fd));  // already closed
+  EXPECT_FALSE(platform::WriteAll(fd, "x", 1));
+}
+
+TEST_F(FilesTest, DeleteTellsWhetherTheNameIsGone) {
+  WriteFile(Path("file"), "x");
+  mkdir(Path("full").c_str(), 0755);
+  WriteFile(Path("full/inner"), "x");
+  symlink("file", Path("link").c_str());
+
+  EXPECT_TRUE(platform::DeleteFile(Path("link").c_str()));
+  EXPECT_TRUE(Exists(Path("file")));  // the link went, not its target
+  EXPECT_TRUE(platform::DeleteFile(Path("file").c_str()));
+  EXPECT_FALSE(Exists(Path("file")));
+  EXPECT_TRUE(platform::DeleteFile(Path("file").c_str()));  // already gone
+  EXPECT_TRUE(platform::DeleteFile(Path("nodir/file").c_str()));
+  EXPECT_FALSE(platform::DeleteFile(Path("full").c_str()));  // a directory stays
+  EXPECT_TRUE(Exists(Path("full/inner")));
+}
+
+// --- CopyFileContents ---
+
+TEST_F(FilesTest, CopyReproducesEveryByte) {
+  struct Case {
+    const char* what;
+    std::string source;
+    bool existing;  // the destination is there beforehand, longer than the source
+  } cases[] = {
+      {"2,500 bytes", TrickyBytes(), false},
+      {"empty", "", false},
+      {"empty over a longer file", "", true},
+      {"2,500 bytes over a longer file", TrickyBytes(), true},
+      {"3 MiB, several buffers", RandomBytes(3 * 1024 * 1024 + 17, 1), false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("src"), c.source);
+    if (c.existing) WriteFile(Path("dst"), std::string(10000, 'Z'));
+    EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str()), platform::kCopyDone)
+        << c.what;
+    std::string copy = ReadFile(Path("dst"));
+    EXPECT_EQ(copy.size(), c.source.size()) << c.what;
+    EXPECT_TRUE(copy == c.source) << c.what;
+    EXPECT_EQ(ReadFile(Path("src")), c.source) << c.what;
+    unlink(Path("dst").c_str());
+  }
+}
+
+TEST_F(FilesTest, CopyIsAnOrdinaryNewFile) {
+  WriteFile(Path("src"), "data");
+  chmod(Path("src").c_str(), 0400);
+  struct timespec old[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, Path("src").c_str(), old, 0), 0);
+
+  mode_t saved = umask(022);
+  platform::CopyResult result = platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str());
+  umask(saved);
+  ASSERT_EQ(result, platform::kCopyDone);
+  struct stat st;
+  ASSERT_EQ(stat(Path("dst").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_GT(st.st_mtime, old[1].tv_sec + 86400);
+}
+
+TEST_F(FilesTest, CopyOntoItselfLeavesTheFileAlone) {
+  const std::string bytes = TrickyBytes();
+  WriteFile(Path("src"), bytes);
+  ASSERT_EQ(link(Path("src").c_str(), Path("hard").c_str()), 0);
+  ASSERT_EQ(symlink("src", Path("soft").c_str()), 0);
+  const std::string names[] = {Path("src"), dir_ + "/./src", Path("hard"), Path("soft")};
+  for (const std::string& destination : names) {
+    EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), destination.c_str()), platform::kCopySameFile)
+        << destination;
+    EXPECT_EQ(ReadFile(Path("src")), bytes) << destination;
+  }
+
+  // The same with relative names, as the commands give them.
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  platform::CopyResult relative = platform::CopyFileContents("src", "./src");
+  ASSERT_EQ(chdir(saved), 0);
+  EXPECT_EQ(relative, platform::kCopySameFile);
+  EXPECT_EQ(ReadFile(Path("src")), bytes);
+}
+
+TEST_F(FilesTest, CopyFailuresBeforeWritingTouchNothing) {
+  WriteFile(Path("src"), "new");
+  WriteFile(Path("dst"), "old contents");
+  mkdir(Path("dir").c_str(), 0755);
+  struct Case {
+    const char* source;
+    const char* destination;
+    platform::CopyResult expected;
+  } cases[] = {
+      {"missing", "dst", platform::kCopyCantOpenSource},
+      {"dir", "dst", platform::kCopyCantOpenSource},
+      {"missing", "fresh", platform::kCopyCantOpenSource},
+      {"src", "nodir/dst", platform::kCopyCantCreate},
+      {"src", "dir", platform::kCopyCantCreate},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::CopyFileContents(Path(c.source).c_str(), Path(c.destination).c_str()), c.expected)
+        << c.source << " -> " << c.destination;
+  }
+  EXPECT_EQ(ReadFile(Path("dst")), "old contents");
+  EXPECT_FALSE(Exists(Path("fresh")));
+  EXPECT_TRUE(fs::is_directory(Path("dir")));
+  EXPECT_TRUE(fs::is_empty(Path("dir")));
+}
+
+TEST_F(FilesTest, CopyOntoAFullDeviceRemovesThePartialDestination) {
+  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  WriteFile(Path("src"), RandomBytes(200000, 2));
+  ASSERT_EQ(symlink("/dev/full", Path("dst").c_str()), 0);
+  EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str()), platform::kCopyIncomplete);
+  EXPECT_FALSE(Exists(Path("dst")));
+  EXPECT_TRUE(Exists("/dev/full"));
+}
+
+#ifdef __linux__
+TEST_F(FilesTest, CopyReadErrorIsAFailureNotTheEnd) {
+  // Reading our own memory at offset 0 fails with EIO: page 0 is unmapped.
+  WriteFile(Path("dst"), "old");
+  EXPECT_EQ(platform::CopyFileContents("/proc/self/mem", Path("dst").c_str()), platform::kCopyIncomplete);
+  EXPECT_FALSE(Exists(Path("dst")));
+}
+
+TEST_F(FilesTest, CopyOfSourcesTheKernelCannotCopyFallsBackToReading) {
+  // A /proc file claims length 0 yet has content.
+  std::string version = ReadFile("/proc/version");
+  ASSERT_FALSE(version.empty());
+  ASSERT_EQ(platform::CopyFileContents("/proc/version", Path("version").c_str()), platform::kCopyDone);
+  EXPECT_EQ(ReadFile(Path("version")), version);
+
+  // A pipe delivers a long stream in short reads.
+  const std::string bytes = RandomBytes(3 * 1024 * 1024 + 5, 3);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(fds[0]);
+    _exit(platform::WriteAll(fds[1], bytes.data(), bytes.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string source = "/proc/self/fd/" + std::to_string(fds[0]);
+  platform::CopyResult result = platform::CopyFileContents(source.c_str(), Path("stream").c_str());
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(result, platform::kCopyDone);
+  std::string copy = ReadFile(Path("stream"));
+  EXPECT_EQ(copy.size(), bytes.size());
+  EXPECT_TRUE(copy == bytes);
+}
+#endif
+
+// --- RunProgram ---
+
+int RunProgram(const char* file, std::vector<const char*> argv, std::string* error = nullptr) {
+  char buffer[128];
+  std::memset(buffer, 'X', sizeof buffer);
+  buffer[sizeof buffer - 1] = '\0';
+  argv.push_back(nullptr);
+  int result = platform::RunProgram(file, argv.data(), buffer, sizeof buffer);
+  if (error) *error = buffer;
+  return result;
+}
+
+TEST(RunProgramTest, ReturnsExitStatusOrSignal) {
+  struct Case {
+    const char* script;
+    int expected;
+  } cases[] = {
+      {"exit 0", 0},
+      {"exit 7", 7},
+      {"exit 255", 255},
+      {"kill -KILL $$", 128 + SIGKILL},
+      {"kill -TERM $$", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(RunProgram("sh", {"SH", "-c", c.script}, &error), c.expected) << c.script;
+  }
+}
+
+#ifdef __linux__
+TEST(RunProgramTest, PassesArgvZeroAsGiven) {
+  const char* script = "case \"$(tr '\\0' ' ' < /proc/$$/cmdline)\" in 'SH -c '*) exit 7;; esac; exit 1";
+  EXPECT_EQ(RunProgram("sh", {"SH", "-c", script}), 7);
+}
+#endif
+
+TEST(RunProgramTest, MissingProgramGivesTheReason) {
+  std::string error = "unset";
+  EXPECT_EQ(RunProgram("no-such-prog-xyz", {"no-such-prog-xyz"}, &error), -1);
+  EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
+// Ignored dispositions and blocked signals survive exec; the child must get
+// neither.
+TEST(RunProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
+  struct Case {
+    int sig;
+    const char* script;
+    bool block;
+  } cases[] = {
+      {SIGINT, "kill -INT $$; exit 3", false},
+      {SIGINT, "kill -INT $$; exit 3", true},
+      {SIGQUIT, "ulimit -c 0; kill -QUIT $$; exit 3", false},
+      {SIGPIPE, "kill -PIPE $$; exit 3", false},
+  };
+  for (const Case& c : cases) {
+    struct sigaction ignore, old;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigset_t set, oldMask;
+    sigemptyset(&set);
+    sigaddset(&set, c.sig);
+    if (c.block)
+      sigprocmask(SIG_BLOCK, &set, &oldMask);
+    else
+      sigaction(c.sig, &ignore, &old);
+    int result = RunProgram("sh", {"sh", "-c", c.script});
+    if (c.block)
+      sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    else
+      sigaction(c.sig, &old, nullptr);
+    EXPECT_EQ(result, 128 + c.sig) << c.script << (c.block ? " (blocked)" : " (ignored)");
+  }
+}
+
+#ifdef __linux__
+TEST_F(FilesTest, ChildStatusShowsNoIgnoredOrBlockedSignal) {
+  struct sigaction ignore, old[4];
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const int sigs[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP};
+  sigset_t set, oldMask;
+  sigemptyset(&set);
+  for (int i = 0; i < 4; i++) {
+    sigaction(sigs[i], &ignore, &old[i]);
+    sigaddset(&set, sigs[i]);
+  }
+  sigprocmask(SIG_BLOCK, &set, &oldMask);
+  std::string script = "exec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" + Path("status") + "'";
+  int result = RunProgram("sh", {"sh", "-c", script.c_str()});
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  for (int i = 0; i < 4; i++) sigaction(sigs[i], &old[i], nullptr);
+  ASSERT_EQ(result, 0);
+
+  std::istringstream lines(ReadFile(Path("status")));
+  std::string label, hex;
+  int seen = 0;
+  while (lines >> label >> hex) {
+    unsigned long long mask = std::stoull(hex, nullptr, 16);
+    for (int sig : sigs) EXPECT_EQ((mask >> (sig - 1)) & 1, 0u) << label << " signal " << sig;
+    seen++;
+  }
+  EXPECT_EQ(seen, 2);
+}
+#endif
+
+int Caught[NSIG];
+void Count(int sig) { Caught[sig]++; }
+
+void Install(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART, as the terminal driver installs its handlers
+  sigaction(sig, &sa, old);
+}
+
+TEST(RunProgramTest, ParentIgnoresInterruptsWhileWaitingThenRestoresItsHandlers) {
+  struct sigaction oldInt, oldQuit;
+  Install(SIGINT, Count, &oldInt);
+  Install(SIGQUIT, Count, &oldQuit);
+  Caught[SIGINT] = Caught[SIGQUIT] = 0;
+  int result = RunProgram("sh", {"sh", "-c", "kill -INT $PPID; kill -QUIT $PPID; exit 6"});
+  EXPECT_EQ(result, 6);
+  EXPECT_EQ(Caught[SIGINT], 0);
+  EXPECT_EQ(Caught[SIGQUIT], 0);
+  raise(SIGINT);
+  raise(SIGQUIT);
+  EXPECT_EQ(Caught[SIGINT], 1);
+  EXPECT_EQ(Caught[SIGQUIT], 1);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
+TEST(RunProgramTest, InterruptedWaitKeepsWaiting) {
+  struct sigaction old;
+  Install(SIGUSR1, Count, &old);
+  Caught[SIGUSR1] = 0;
+  int result = RunProgram("sh", {"sh", "-c", "kill -USR1 $PPID; sleep 0.2; exit 4"});
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(result, 4);
+  EXPECT_EQ(Caught[SIGUSR1], 1);
+}
+
+// With a Ctrl-Z handler of ours, only the child would stop and we would wait
+// on it for ever; we must stop with it.
+TEST(RunProgramTest, SuspendStopsTheParentWithTheChild) {
+  pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    setpgid(0, 0);  // a group with a parent outside it is not orphaned: it may stop
+    Install(SIGTSTP, Count, nullptr);
+    _exit(RunProgram("sh", {"sh", "-c", "kill -TSTP $PPID; exit 5"}));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(parent, &status, WUNTRACED), parent);
+  EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP);
+  if (WIFSTOPPED(status)) {
+    kill(parent, SIGCONT);
+    ASSERT_EQ(waitpid(parent, &status, 0), parent);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5);
+}
+
+TEST_F(FilesTest, ProgramIsFoundAlongPathOnly) {
+  WriteFile(Path("probe"), "#!/bin/sh\nexit 9\n");
+  ASSERT_EQ(chmod(Path("probe").c_str(), 0755), 0);
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  const char* oldPath = std::getenv("PATH");
+  std::string restore = oldPath ? oldPath : "";
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+
+  struct Case {
+    const char* path;  // nullptr: PATH unset
+    const char* file;
+    int expected;
+  } cases[] = {
+      {"/usr/bin:/bin", "probe", -1},
+      {"/usr/bin:/bin:", "probe", 9},  // an empty entry names the current directory
+      {".", "probe", 9},
+      {nullptr, "probe", -1},
+      {nullptr, "sh", 0},  // the default path still finds the system's programs
+      {"/usr/bin:/bin", "./probe", 9},  // a name with a slash is not looked up
+  };
+  for (const Case& c : cases) {
+    if (c.path)
+      setenv("PATH", c.path, 1);
+    else
+      unsetenv("PATH");
+    std::string error;
+    int result = RunProgram(c.file, {c.file, "-c", "exit 0"}, &error);
+    EXPECT_EQ(result, c.expected) << (c.path ? c.path : "(unset)") << " " << c.file << ": " << error;
+  }
+
+  if (oldPath)
+    setenv("PATH", restore.c_str(), 1);
+  else
+    unsetenv("PATH");
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+}  // namespace

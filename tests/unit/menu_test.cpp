@@ -1,0 +1,63 @@
+// The menu word functions over the four menus.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "menu/menu.h"
+#include "screen/textscreen.h"
+
+using namespace menu;
+
+namespace {
+
+struct MenuCase {
+  const char* menu;
+  int length;
+  std::vector<std::pair<char, int>> words;  // first letter, position
+};
+
+const MenuCase kMenus[] = {
+    {kMainMenu, 36, {{'A', 0}, {'E', 5}, {'L', 14}, {'C', 20}, {'D', 26}, {'Q', 31}}},
+    {kAddMenu, 19, {{'A', 0}, {'S', 5}, {'R', 12}}},
+    {kExtractMenu, 24, {{'E', 0}, {'X', 9}, {'R', 17}}},
+    {kCopyMenu, 19, {{'C', 0}, {'M', 6}, {'R', 12}}},
+};
+
+TEST(MenuWordsTest, MenusHaveTheirFormAndLength) {
+  for (const MenuCase& m : kMenus) {
+    EXPECT_EQ(static_cast<int>(std::strlen(m.menu)), m.length) << m.menu;
+    for (auto [letter, position] : m.words) EXPECT_EQ(m.menu[position], letter) << m.menu;
+  }
+}
+
+TEST(MenuWordsTest, NextAndPreviousStepThroughEveryWord) {
+  for (const MenuCase& m : kMenus) {
+    size_t n = m.words.size();
+    for (size_t i = 0; i + 1 < n; i++)
+      EXPECT_EQ(NextMenuWord(m.menu, m.words[i].second), m.words[i + 1].second) << m.menu << " " << i;
+    for (size_t i = 1; i < n; i++)
+      EXPECT_EQ(PreviousMenuWord(m.menu, m.words[i].second), m.words[i - 1].second)
+          << m.menu << " " << i;
+    EXPECT_EQ(PreviousMenuWord(m.menu, m.length), m.words[n - 1].second) << "from the end";
+  }
+}
+
+TEST(MenuWordsTest, EveryLetterInBothCasesFindsItsWordOrNothing) {
+  for (const MenuCase& m : kMenus) {
+    for (char letter = 'A'; letter <= 'Z'; letter++) {
+      int expected = -1;
+      for (auto [first, position] : m.words)
+        if (first == letter) expected = position;
+      EXPECT_EQ(FindMenuWord(m.menu, static_cast<uint16_t>(letter)), expected) << m.menu << letter;
+      EXPECT_EQ(FindMenuWord(m.menu, static_cast<uint16_t>(letter - 'A' + 'a')), expected)
+          << m.menu << letter;
+    }
+    for (uint16_t key : {uint16_t(' '), screen::kKeyUp, screen::kKeyDown, screen::kKeyHome,
+                         screen::kKeyEnd, screen::kKeyF1, screen::kKeyF12, uint16_t('1'),
+                         uint16_t(0x8E)})
+      EXPECT_EQ(FindMenuWord(m.menu, key), -1) << m.menu << " key " << key;
+  }
+}
+
+}  // namespace
