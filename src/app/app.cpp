@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "filelist/filelist.h"
+#include "menu/menu.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
 #include "screen/layout.h"
@@ -80,15 +81,7 @@ int RunKelvor(int argc, char** argv) {
 
   filelist::BuildFileList(argc, argv);
 
-  // Until the menus exist: the plain menu bar, then the directory window.
-  screen::SetWindow(23, 1, 25, 80);
-  screen::DrawCommandFrame();
-  screen::SetPosition(2, 2);
-  screen::WriteText("                              ");
-  screen::SetPosition(2, 2);
-  screen::SetForeground(7);
-  screen::WriteText("Add  Extract  List  Copy  Del  Quit ");
-  filelist::RunDirectoryWindow();
+  menu::RunMenu(menu::kMainMenu, menu::kStartMode);
   return 0;
 }
 

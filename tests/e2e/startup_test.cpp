@@ -81,7 +81,8 @@ TEST_F(StartupTest, ScreenShowsTheBlueLayout) {
       }
     }
   }
-  s.SendKey("Esc");
+  s.SendKey("Esc");  // to the menu
+  s.SendKey("Esc");  // quits
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
@@ -92,7 +93,8 @@ TEST_F(StartupTest, EscEndsWithTheClosingMessageAndTheTerminalRestored) {
   int bells = s.Bells();
   s.SendKey("x");
   s.SendKey("F5");
-  s.SendKey("Esc");
+  s.SendKey("Esc");  // to the menu
+  s.SendKey("Esc");  // quits
   EXPECT_EQ(s.WaitExit(), 0);
   EXPECT_EQ(s.Bells(), bells + 2) << "the keys before ESC ring the bell";
   EXPECT_EQ(Stdout(), kClosing) << "standard output holds only the messages";
@@ -105,7 +107,8 @@ TEST_F(StartupTest, ClosingMessageOnTheTerminalScrollsTheLastScreen) {
   Session s;
   ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, true));
   ASSERT_TRUE(s.WaitForText("TAB toggles"));
-  s.SendKey("Esc");
+  s.SendKey("Esc");  // to the menu
+  s.SendKey("Esc");  // quits
   EXPECT_EQ(s.WaitExit(), 0);
   EXPECT_NE(s.Output().find("\r\n\r\n\r\nKELVOR task completed.  Goodbye...     \r\n"),
             std::string::npos)
@@ -124,7 +127,8 @@ TEST_F(StartupTest, EarlierTerminalContentsScrollUpRatherThanBeingErased) {
   ASSERT_TRUE(s.WaitForText("TAB toggles"));
   EXPECT_GE(s.ScrolledOffLines(), 1);
   EXPECT_EQ(s.ScreenText().find("EARLIER LINE"), std::string::npos);
-  s.SendKey("Esc");
+  s.SendKey("Esc");  // to the menu
+  s.SendKey("Esc");  // quits
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
@@ -213,7 +217,8 @@ TEST_F(StartupTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
   struct termios t;
   ASSERT_TRUE(s.ReadSlaveModes(t));
   EXPECT_FALSE(t.c_lflag & ECHO) << "raw mode again";
-  s.SendKey("Esc");
+  s.SendKey("Esc");  // to the menu
+  s.SendKey("Esc");  // quits
   EXPECT_EQ(s.WaitExit(), 0);
   std::string out = Stdout();  // the shell's fg names the job first
   EXPECT_EQ(out.substr(out.size() - std::string(kClosing).size()), kClosing);
@@ -231,7 +236,8 @@ TEST_F(StartupTest, ResizeRedrawsAndATooSmallTerminalShowsANotice) {
   EXPECT_EQ(s.Row(1).substr(0, 19), "KELVOR version 1.02");
   EXPECT_EQ(s.Char(23, 80), U'╣');
   EXPECT_EQ(s.Bg(23, 81), -1) << "outside the 80x25 screen the terminal keeps its colours";
-  s.SendKey("Esc");
+  s.SendKey("Esc");  // to the menu
+  s.SendKey("Esc");  // quits
   EXPECT_EQ(s.WaitExit(), 0);
 }
 

@@ -283,6 +283,11 @@ TEST_F(FilesTest, CopyOntoAFullDeviceRemovesThePartialDestination) {
   EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str()), platform::kCopyIncomplete);
   EXPECT_FALSE(Exists(Path("dst")));
   EXPECT_TRUE(Exists("/dev/full"));
+
+  // A device has no length to cut: writing to it is no failure.
+  ASSERT_EQ(symlink("/dev/null", Path("null").c_str()), 0);
+  EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("null").c_str()), platform::kCopyDone);
+  EXPECT_TRUE(Exists(Path("null")));
 }
 
 #ifdef __linux__
@@ -294,7 +299,8 @@ TEST_F(FilesTest, CopyReadErrorIsAFailureNotTheEnd) {
 }
 
 TEST_F(FilesTest, CopyOfSourcesTheKernelCannotCopyFallsBackToReading) {
-  // A /proc file claims length 0 yet has content.
+  // Across file systems the kernel copy refuses (EXDEV); a /proc file also
+  // claims length 0 yet has content.
   std::string version = ReadFile("/proc/version");
   ASSERT_FALSE(version.empty());
   ASSERT_EQ(platform::CopyFileContents("/proc/version", Path("version").c_str()), platform::kCopyDone);
@@ -366,42 +372,31 @@ TEST(RunProgramTest, MissingProgramGivesTheReason) {
   EXPECT_EQ(error, std::strerror(ENOENT));
 }
 
-// Ignored dispositions and blocked signals survive exec; the child must get
-// neither.
-TEST(RunProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
+// An ignored disposition survives exec; the child must not inherit ours.
+TEST(RunProgramTest, ChildGetsDefaultSignals) {
   struct Case {
     int sig;
     const char* script;
-    bool block;
   } cases[] = {
-      {SIGINT, "kill -INT $$; exit 3", false},
-      {SIGINT, "kill -INT $$; exit 3", true},
-      {SIGQUIT, "ulimit -c 0; kill -QUIT $$; exit 3", false},
-      {SIGPIPE, "kill -PIPE $$; exit 3", false},
+      {SIGINT, "kill -INT $$; exit 3"},
+      {SIGQUIT, "ulimit -c 0; kill -QUIT $$; exit 3"},
+      {SIGPIPE, "kill -PIPE $$; exit 3"},
   };
   for (const Case& c : cases) {
     struct sigaction ignore, old;
     std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigset_t set, oldMask;
-    sigemptyset(&set);
-    sigaddset(&set, c.sig);
-    if (c.block)
-      sigprocmask(SIG_BLOCK, &set, &oldMask);
-    else
-      sigaction(c.sig, &ignore, &old);
+    sigaction(c.sig, &ignore, &old);
     int result = RunProgram("sh", {"sh", "-c", c.script});
-    if (c.block)
-      sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-    else
-      sigaction(c.sig, &old, nullptr);
-    EXPECT_EQ(result, 128 + c.sig) << c.script << (c.block ? " (blocked)" : " (ignored)");
+    sigaction(c.sig, &old, nullptr);
+    EXPECT_EQ(result, 128 + c.sig) << c.script;
   }
 }
 
 #ifdef __linux__
 TEST_F(FilesTest, ChildStatusShowsNoIgnoredOrBlockedSignal) {
+  // Read by sed itself: a shell would clear its mask on its own.
   struct sigaction ignore, old[4];
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;
@@ -414,8 +409,8 @@ TEST_F(FilesTest, ChildStatusShowsNoIgnoredOrBlockedSignal) {
     sigaddset(&set, sigs[i]);
   }
   sigprocmask(SIG_BLOCK, &set, &oldMask);
-  std::string script = "exec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" + Path("status") + "'";
-  int result = RunProgram("sh", {"sh", "-c", script.c_str()});
+  std::string script = "/^Sig(Ign|Blk):/w " + Path("status");
+  int result = RunProgram("sed", {"sed", "-n", "-E", script.c_str(), "/proc/self/status"});
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   for (int i = 0; i < 4; i++) sigaction(sigs[i], &old[i], nullptr);
   ASSERT_EQ(result, 0);
