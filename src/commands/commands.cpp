@@ -1,13 +1,29 @@
-// RunCommand, the entry of every command, and the delete question.
+// RunCommand, the entry of every command: the archive commands with the
+// scratch list, and the hand-over to Copy, Move and Delete.
 #include "commands/commands.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/system.h"
+#include "platform/terminal.h"
+#include "screen/cp437.h"
 #include "screen/layout.h"
 #include "screen/lineedit.h"
 #include "screen/textscreen.h"
+#include "commands/output.h"
 
 namespace commands {
 
+const char kScratchListName[] = "KELVOR.$$$";
+
 namespace {
+
+const char kScratchListArgument[] = "!KELVOR.$$$";
+// The archiver's program file, looked for along PATH.
+const char kArchiverFile[] = "arj";
 
 bool AnyCellMarked() {
   for (int i = 0; i < filelist::FileCount; i++)
@@ -26,7 +42,87 @@ void ShowNotice(const char* text) {
   screen::ReadKey();
 }
 
+// An argument for the archiver: a name beginning with '-' goes as ./NAME,
+// so that it cannot be taken for a switch.
+void MakeArchiverArgument(const char* name, char* out, size_t size) {
+  size_t prefix = name[0] == '-' ? 2 : 0;
+  std::memcpy(out, "./", prefix);
+  std::snprintf(out + prefix, size - prefix, "%s", name);
+}
+
+// Runs the archiver; a failure to start it is told and noted.
+void RunArchiver(const char* const* argv) {
+  char reason[256];
+  if (platform::RunProgram(kArchiverFile, argv, reason, sizeof reason) < 0) {
+    Print("\nKELVOR can't run the archiver %s: %s\n", kArchiverFile, reason);
+    NoteFailure();
+  }
+}
+
+// Add (a) or Store (m): the marked names through the scratch list.
+void RunArchiverWithList(char command) {
+  char archive[kPathRoom];
+  char typed[kPathRoom];
+  screen::Cp437ToUtf8(screen::EntryBuffer, typed, sizeof typed);
+  MakeArchiverArgument(typed, archive, sizeof archive);
+  WriteScratchList();
+  char shown[kPathRoom];
+  platform::MakePrintableName(archive, shown, sizeof shown);
+  Print("\n\nARJ %c %s %s\n", command, shown, kScratchListArgument);
+  const char letter[2] = {command, '\0'};
+  const char* argv[] = {"ARJ", letter, archive, kScratchListArgument, nullptr};
+  RunArchiver(argv);
+  platform::DeleteFile(kScratchListName);
+}
+
 }  // namespace
+
+void CutToBareName(filelist::FileCell& cell) {
+  for (int i = filelist::kMarkIndex; i >= 0; i--) {
+    if (cell.text[i] != U' ' && cell.text[i] != filelist::kSelectionMark) break;
+    cell.text[i] = 0;
+  }
+}
+
+void WriteScratchList() {
+  int fd = platform::OpenForAppend(kScratchListName);
+  if (fd < 0) {
+    Print("\n\nCan't open scratch file\n");
+    std::exit(1);
+  }
+  bool written = true;
+  for (int i = 0; i < filelist::FileCount; i++) {
+    filelist::FileCell& cell = *filelist::FileList[i];
+    if (!filelist::CellMarked(cell)) continue;
+    CutToBareName(cell);
+    written = platform::WriteAll(fd, cell.name, std::strlen(cell.name)) &&
+              platform::WriteAll(fd, "\n", 1) && written;
+  }
+  if (!platform::CloseFile(fd) || !written) {
+    // A list cut short would have the archiver work on part of the files.
+    platform::DeleteFile(kScratchListName);
+    Print("\n\nCan't write scratch file\n");
+    std::exit(1);
+  }
+}
+
+void RunArchiverOnEach(char letter) {
+  Print("\n\n");
+  const char command[2] = {letter, '\0'};
+  for (int i = 0; i < filelist::FileCount; i++) {
+    filelist::FileCell& cell = *filelist::FileList[i];
+    if (!filelist::CellMarked(cell)) continue;
+    CutToBareName(cell);
+    char archive[kPathRoom];
+    MakeArchiverArgument(cell.name, archive, sizeof archive);
+    char shown[kPathRoom];
+    platform::MakePrintableName(archive, shown, sizeof shown);
+    Print("ARJ %c %s\n", letter, shown);
+    const char* argv[] = {"ARJ", command, archive, nullptr};
+    RunArchiver(argv);
+    EndIfSignalled();
+  }
+}
 
 void RunCommand(char letter) {
   if (screen::EntryBuffer[0] == screen::kCancelMarker) {
@@ -37,7 +133,48 @@ void RunCommand(char letter) {
     ShowNotice("No file(s) selected.                   ");
     return;
   }
-  (void)letter;
+  if ((letter == 'A' || letter == 'S') && screen::EntryBuffer[0] == '\0') {
+    // The archiver would take the list file's name for the archive and
+    // pack every file of the directory into it.
+    ShowNotice("No archive name given.                 ");
+    return;
+  }
+  switch (letter) {
+    case 'A':
+    case 'S':
+    case 'L':
+    case 'E':
+    case 'X':
+    case 'C':
+    case 'M':
+    case 'D':
+      break;
+    default:
+      return;
+  }
+  platform::HandOverTerminal();
+  switch (letter) {
+    case 'A':
+      RunArchiverWithList('a');
+      break;
+    case 'S':
+      RunArchiverWithList('m');
+      break;
+    case 'L':
+      RunArchiverOnEach('l');
+      break;
+    case 'E':
+      RunArchiverOnEach('e');
+      break;
+    case 'X':
+      RunArchiverOnEach('x');
+      break;
+    default:
+      CopyMoveDelete(letter);
+      break;
+  }
+  EndIfSignalled();
+  std::exit(ExitStatus());
 }
 
 void ConfirmDelete() {

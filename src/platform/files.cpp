@@ -164,8 +164,9 @@ CopyResult CopyFileContents(const char* source, const char* destination) {
   }
   if (ok) {
     ClearNonBlocking(out);
-    // As O_TRUNC would: only a regular file has a length to cut.
-    if (S_ISREG(to.st_mode)) ok = ftruncate(out, 0) == 0;
+    // Only a regular file has a length to cut. An empty one is left be:
+    // ext4 flushes a file cut to 0 on close, a cost for nothing here.
+    if (S_ISREG(to.st_mode) && to.st_size > 0) ok = ftruncate(out, 0) == 0;
   }
   if (ok) ok = CopyBytes(in, out);
   if (!CloseFile(out)) ok = false;

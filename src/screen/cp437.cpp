@@ -111,3 +111,32 @@ int DecodeForScreen(const char* bytes, char32_t* out, int max) {
 }
 
 }  // namespace screen
+
+namespace screen {
+
+void Cp437ToUtf8(const char* text, char* out, int size) {
+  int o = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    char32_t u = *p < 0x80 ? *p : Cp437ToUnicode(*p);
+    char bytes[3];
+    int n;
+    if (u < 0x80) {
+      bytes[0] = static_cast<char>(u);
+      n = 1;
+    } else if (u < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | (u >> 6));
+      bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+      n = 2;
+    } else {
+      bytes[0] = static_cast<char>(0xE0 | (u >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+      n = 3;
+    }
+    if (o + n >= size) break;
+    for (int i = 0; i < n; i++) out[o++] = bytes[i];
+  }
+  if (size > 0) out[o] = '\0';
+}
+
+}  // namespace screen

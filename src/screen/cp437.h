@@ -28,3 +28,12 @@ constexpr char32_t kCutMark = 0x2026;
 int DecodeForScreen(const char* bytes, char32_t* out, int max);
 
 }  // namespace screen
+
+namespace screen {
+
+// Turns a code page 437 text (what is typed at a prompt) into UTF-8, as
+// paths and arguments take it; out has room for size bytes (3 per
+// character is enough).
+void Cp437ToUtf8(const char* text, char* out, int size);
+
+}  // namespace screen

@@ -256,6 +256,8 @@ const EditCase kCases[] = {
      Pad("abc")},
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class EditLineTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditLineTest, KeysGiveTextCursorAndResult) {

@@ -1,0 +1,20 @@
+// What the commands print on standard output, and how their run ends.
+#pragma once
+
+namespace commands {
+
+// Room for a path or an argument built from a name.
+constexpr int kPathRoom = 4096 + 128;
+
+// Formats and writes a message on standard output at once.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A step failed that the run goes on after; the run then ends with status 1.
+void NoteFailure();
+int ExitStatus();
+
+// Ends the run when a terminating signal came meanwhile (after the work
+// that must not be left half done).
+void EndIfSignalled();
+
+}  // namespace commands

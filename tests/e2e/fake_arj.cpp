@@ -1,0 +1,72 @@
+// A stand-in for the archiver, first on PATH in the end-to-end tests: it
+// appends a record of each run to $FAKE_ARJ_LOG (every argument, argv[0]
+// included, the working directory, and the bytes of each !list file), and
+// prints one line so the tests see where its output falls.
+// $FAKE_ARJ_EXIT sets its status, $FAKE_ARJ_SLEEP_MS makes it wait first
+// (after $FAKE_ARJ_READY, a file it creates, tells that it runs), and
+// $FAKE_ARJ_SIGNAL makes it die of that signal.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Bytes as text on one line: controls, backslash and bytes >= 0x7F escaped.
+std::string Escape(const std::string& bytes) {
+  std::string out;
+  char buf[8];
+  for (unsigned char c : bytes) {
+    if (c < 0x20 || c >= 0x7F || c == '\\') {
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string ReadAll(const char* path) {
+  std::string out;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return "<unreadable>";
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string record = "run\n";
+  for (int i = 0; i < argc; i++) record += "arg " + Escape(argv[i]) + "\n";
+  char cwd[4096];
+  record += std::string("cwd ") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
+  for (int i = 1; i < argc; i++)
+    if (argv[i][0] == '!') record += "list " + Escape(ReadAll(argv[i] + 1)) + "\n";
+  record += "end\n";
+  if (const char* log = std::getenv("FAKE_ARJ_LOG")) {
+    FILE* f = std::fopen(log, "ab");
+    if (f) {
+      std::fputs(record.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  std::printf("fake arj:");
+  for (int i = 1; i < argc; i++) std::printf(" %s", Escape(argv[i]).c_str());
+  std::printf("\n");
+  std::fflush(stdout);
+  if (const char* ready = std::getenv("FAKE_ARJ_READY")) {
+    FILE* f = std::fopen(ready, "w");
+    if (f) std::fclose(f);
+  }
+  if (const char* ms = std::getenv("FAKE_ARJ_SLEEP_MS")) usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
+  if (const char* sig = std::getenv("FAKE_ARJ_SIGNAL")) raise(std::atoi(sig));
+  const char* status = std::getenv("FAKE_ARJ_EXIT");
+  return status ? std::atoi(status) : 0;
+}
