@@ -35,6 +35,12 @@ KeyDecoder Decoder;
 long long LastInputMs = 0;
 std::string FrameBytes;
 
+// Keys of a run without a terminal (tests).
+constexpr int kScriptRoom = 1 << 16;
+uint16_t Script[kScriptRoom];
+int ScriptLength = 0;
+int ScriptNext = 0;
+
 int SignalPipe[2] = {-1, -1};
 volatile sig_atomic_t GotTerminate = 0;  // the terminating signal's number
 volatile sig_atomic_t GotSuspend = 0;
@@ -278,9 +284,20 @@ void PollKeys() {
   if (KeyDecoderPending(Decoder) && NowMs() - LastInputMs >= kEscWaitMs) FlushPendingKeys();
 }
 
+void ScriptKeys(const uint16_t* keys, int count) {
+  ScriptLength = 0;
+  ScriptNext = 0;
+  for (int i = 0; i < count && i < kScriptRoom; i++) Script[ScriptLength++] = keys[i];
+}
+
 void WaitForKeys() {
   if (TtyFd < 0) {
-    // Only a test runs the screen without a terminal; its keys ran out.
+    // Without a terminal only a test runs the screen: its keys come one
+    // read at a time, as typed after the screen showed.
+    if (ScriptNext < ScriptLength) {
+      screen::QueueKey(Script[ScriptNext++]);
+      return;
+    }
     std::fprintf(stderr, "kelvor: no terminal and no keys left\n");
     std::abort();
   }

@@ -2,6 +2,7 @@
 // the screen model, key reading and the signals that end or pause a run.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -15,6 +16,10 @@ bool TerminalOpen();
 
 // Draws the model, then blocks until at least one key code is queued.
 void WaitForKeys();
+
+// Without a terminal: the keys that later waits hand out one at a time
+// (the keyboard of a test). A wait with none left aborts.
+void ScriptKeys(const uint16_t* keys, int count);
 
 // Queues the codes of bytes already waiting on the terminal, without
 // blocking.
