@@ -9,6 +9,7 @@
 
 #include "filelist/filelist.h"
 #include "menu/menu.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
 #include "screen/layout.h"
@@ -50,7 +51,9 @@ void CheckArguments(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (std::strpbrk(arg, "\\:/")) Fail("Current directory only.\n");
-    if (std::strpbrk(arg, "*?")) {
+    // A wildcard left in an argument means it matched nothing, unless an
+    // entry has that very name: here a file name may hold * and ?.
+    if (std::strpbrk(arg, "*?") && !platform::EntryExists(arg)) {
       static char shown[4096];
       static char message[4200];
       platform::MakePrintableName(arg, shown, sizeof shown);

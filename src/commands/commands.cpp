@@ -42,12 +42,41 @@ void ShowNotice(const char* text) {
   screen::ReadKey();
 }
 
-// An argument for the archiver: a name beginning with '-' goes as ./NAME,
-// so that it cannot be taken for a switch.
+// An argument for the archiver: a name beginning with '-' or '!' goes as
+// ./NAME, so that it cannot be taken for a switch or a list file.
 void MakeArchiverArgument(const char* name, char* out, size_t size) {
-  size_t prefix = name[0] == '-' ? 2 : 0;
+  size_t prefix = name[0] == '-' || name[0] == '!' ? 2 : 0;
   std::memcpy(out, "./", prefix);
   std::snprintf(out + prefix, size - prefix, "%s", name);
+}
+
+// Whether the archiver takes a name as it stands: it expands * and ? in
+// its arguments and list lines, reads its list a line a name, and drops
+// the blanks around a name.
+bool ArchiverTakesLiterally(const char* name) {
+  size_t length = std::strlen(name);
+  if (length == 0 || name[0] == ' ' || name[0] == '\t' || name[length - 1] == ' ' ||
+      name[length - 1] == '\t')
+    return false;
+  for (const char* p = name; *p; p++)
+    if (*p == '*' || *p == '?' || *p == '\n' || *p == '\r') return false;
+  return true;
+}
+
+// Every marked name must reach the archiver as that file and no other;
+// one that cannot ends the command before anything runs.
+void CheckMarkedNamesForArchiver() {
+  bool refused = false;
+  for (int i = 0; i < filelist::FileCount; i++) {
+    const filelist::FileCell& cell = *filelist::FileList[i];
+    if (!filelist::CellMarked(cell) || ArchiverTakesLiterally(cell.name)) continue;
+    char shown[kPathRoom];
+    platform::MakePrintableName(cell.name, shown, sizeof shown);
+    Print("\n\nKELVOR can't hand \"%s\" to the archiver: ARJ would not take that name as it is\n",
+          shown);
+    refused = true;
+  }
+  if (refused) std::exit(1);
 }
 
 // Runs the archiver; a failure to start it is told and noted.
@@ -153,6 +182,8 @@ void RunCommand(char letter) {
       return;
   }
   platform::HandOverTerminal();
+  if (letter == 'A' || letter == 'S' || letter == 'L' || letter == 'E' || letter == 'X')
+    CheckMarkedNamesForArchiver();
   switch (letter) {
     case 'A':
       RunArchiverWithList('a');

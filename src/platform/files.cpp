@@ -101,6 +101,11 @@ int GetAttributes(const char* name) {
   return attributes;
 }
 
+bool EntryExists(const char* name) {
+  struct stat st;
+  return lstat(name, &st) == 0;
+}
+
 int OpenForAppend(const char* name) {
   int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return -1;

@@ -12,6 +12,9 @@ constexpr int kAttrDirectory = 0x10;
 // the read-only bit when its owner may not write it; -1 when stat fails.
 int GetAttributes(const char* name);
 
+// True when an entry of that name exists (a link counts, dangling or not).
+bool EntryExists(const char* name);
+
 // Opens a file for appending, creating it (mode 0666 less the umask) when
 // absent; never follows a symbolic link. Returns a descriptor or -1.
 int OpenForAppend(const char* name);
