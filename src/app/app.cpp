@@ -66,8 +66,12 @@ void CheckArguments(int argc, char** argv) {
 }  // namespace
 
 int RunKelvor(int argc, char** argv) {
-  if (argc < 2) {
+  if (argc < 2 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
     platform::WriteOutput(kUsageText);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    platform::WriteOutput("KELVOR " KELVOR_VERSION "\n");
     return 0;
   }
   std::atexit(ShowClosingMessage);

@@ -31,6 +31,27 @@ TEST_F(StartupTest, NoArgumentPrintsTheUsageTextAlone) {
   EXPECT_EQ(Stdout(), kUsage);
 }
 
+TEST_F(StartupTest, HelpAndVersionAloneAreOptionsAndEverythingElseIsAFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {{{"--help"}, kUsage}, {{"--version"}, "KELVOR 1.02\n"}};
+  for (const Case& c : cases) {
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, c.args));
+    EXPECT_EQ(s.WaitExit(), 0) << c.args[0];
+    EXPECT_EQ(Stdout(), c.out) << c.args[0];
+  }
+  for (std::vector<std::string> args : {std::vector<std::string>{"--"},
+                                        std::vector<std::string>{"--help", "--version"}}) {
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, args));
+    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+    ASSERT_TRUE(s.WaitForText(args[0] + " "));
+    EXPECT_EQ(s.Row(3).substr(0, args[0].size()), args[0]) << "listed as a file";
+  }
+}
+
 TEST_F(StartupTest, ArgumentErrorsPrintTheirMessageThenTheClosingMessage) {
   struct Case {
     std::vector<std::string> args;
