@@ -1,0 +1,325 @@
+// The archive commands (Add, Store, List, Extract, Xtract) run against the
+// stand-in archiver, which records every run it gets.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+
+#include "kelvor_run.h"
+
+namespace e2e {
+namespace {
+
+const char kScratch[] = "KELVOR.$$$";
+
+// One run of the stand-in archiver as its log tells it.
+struct ArjRun {
+  std::vector<std::string> args;  // argv[0] included
+  std::string cwd;
+  std::vector<std::string> lists;  // the bytes of each !file
+};
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<ArjRun> ReadRuns(const std::string& log) {
+  std::vector<ArjRun> runs;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line == "run") {
+      runs.emplace_back();
+    } else if (runs.empty() || line == "end") {
+      continue;
+    } else if (line.rfind("arg ", 0) == 0) {
+      runs.back().args.push_back(Unescape(line.substr(4)));
+    } else if (line.rfind("cwd ", 0) == 0) {
+      runs.back().cwd = line.substr(4);
+    } else if (line.rfind("list ", 0) == 0) {
+      runs.back().lists.push_back(Unescape(line.substr(5)));
+    }
+  }
+  return runs;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+class CommandTest : public KelvorTest {
+ protected:
+  std::vector<std::string> FakeArj() const {
+    return {"PATH=" FAKE_ARJ_DIR ":/usr/bin:/bin", "FAKE_ARJ_LOG=" + Path("arj.log")};
+  }
+  std::vector<ArjRun> Runs() const { return ReadRuns(ReadFile(Path("arj.log"))); }
+  std::string RealDir() const {
+    char buf[PATH_MAX];
+    return realpath(dir_.c_str(), buf) ? buf : dir_;
+  }
+  // A new empty scratch directory, for each case of a table.
+  void FreshDir() {
+    RemoveTree(dir_);
+    dir_ = MakeTempDir();
+  }
+
+  // Starts on names, sends gridKeys in the directory window, goes to the
+  // menu bar.
+  void StartInMenu(Session& s, const std::vector<std::string>& names,
+                   const std::vector<std::string>& gridKeys, std::vector<std::string> env,
+                   bool toPty = false) {
+    ASSERT_TRUE(StartKelvor(s, names, toPty, 25, 80, env));
+    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+    ASSERT_TRUE(s.WaitQuiet(80));
+    for (const std::string& k : gridKeys) Key(s, k);
+    s.SendKey("Tab");
+    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+    ASSERT_TRUE(s.WaitQuiet(80));
+  }
+  void Key(Session& s, const std::string& key) {
+    s.SendKey(key);
+    ASSERT_TRUE(s.WaitQuiet(80));
+  }
+  // Waits for the prompt, types text and ENTER.
+  void Answer(Session& s, const std::string& label, const std::string& text) {
+    ASSERT_TRUE(s.WaitForText(label));
+    ASSERT_TRUE(s.WaitQuiet(80));
+    if (!text.empty()) s.Send(text);
+    ASSERT_TRUE(s.WaitQuiet(80));
+    s.SendKey("Enter");
+  }
+  // Add (word "a") or Store ("s") into archive.
+  void AddOrStore(Session& s, const std::string& word, const std::string& archive) {
+    Key(s, "a");
+    Key(s, "Enter");
+    Key(s, word);
+    s.SendKey("Enter");
+    Answer(s, "Enter archive name:", archive);
+  }
+};
+
+TEST_F(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
+  struct Case {
+    const char* word;
+    const char* command;
+    const char* existing;  // a KELVOR.$$$ already there, or nullptr
+    const char* list;
+  } cases[] = {
+      {"a", "a", nullptr, "A.EXE\nB.COM\n"},
+      {"s", "m", nullptr, "A.EXE\nB.COM\n"},
+      {"a", "a", "OLD.TXT\n", "OLD.TXT\nA.EXE\nB.COM\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + (c.existing ? " with a list already there" : ""));
+    FreshDir();
+    MakeFile("A.EXE");
+    MakeFile("B.COM");
+    MakeFile("C.TXT");
+    if (c.existing) MakeFile(kScratch, c.existing);
+    Session s;
+    // A.EXE and B.COM marked, C.TXT not.
+    StartInMenu(s, {"A.EXE", "B.COM", "C.TXT"}, {"Space", "Space"}, FakeArj());
+    AddOrStore(s, c.word, "BACKUP");
+    EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+    std::string line = std::string(c.command) + " BACKUP !KELVOR.$$$\n";
+    EXPECT_EQ(Stdout(), "\n\nARJ " + line + "fake arj: " + line + kClosing);
+    std::vector<ArjRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", c.command, "BACKUP", "!KELVOR.$$$"}));
+    EXPECT_EQ(runs[0].cwd, RealDir());
+    EXPECT_EQ(runs[0].lists, std::vector<std::string>{c.list});
+    EXPECT_FALSE(Exists(Path(kScratch))) << "the list is deleted after the run";
+    ExpectNormalModes(s);
+  }
+}
+
+TEST_F(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
+  struct Case {
+    std::vector<std::string> menuKeys;
+    const char* command;
+  } cases[] = {
+      {{"l"}, "l"},
+      {{"e", "Enter", "e"}, "e"},
+      {{"e", "Enter", "x"}, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    FreshDir();
+    for (const char* name : {"A.ARJ", "B.TXT", "C.ARJ"}) MakeFile(name);
+    Session s;
+    // C.ARJ marked first, then A.ARJ (Space on the last cell wraps to the first).
+    StartInMenu(s, {"A.ARJ", "B.TXT", "C.ARJ"}, {"Down", "Down", "Space", "Space"}, FakeArj());
+    for (const std::string& k : c.menuKeys) Key(s, k);
+    s.SendKey("Enter");
+    if (c.menuKeys.size() > 1) Answer(s, "Enter directory name:", "OUTDIR");
+    EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+    std::string cmd = c.command;
+    EXPECT_EQ(Stdout(), "\n\nARJ " + cmd + " A.ARJ\nfake arj: " + cmd + " A.ARJ\nARJ " + cmd +
+                            " C.ARJ\nfake arj: " + cmd + " C.ARJ\n" + kClosing);
+    std::vector<ArjRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", cmd, "A.ARJ"}));
+    EXPECT_EQ(runs[1].args, (std::vector<std::string>{"ARJ", cmd, "C.ARJ"}));
+    for (const ArjRun& r : runs) {
+      EXPECT_EQ(r.cwd, RealDir()) << "the typed directory is not where it runs";
+      EXPECT_TRUE(r.lists.empty());
+    }
+    EXPECT_FALSE(Exists(Path("OUTDIR")));
+  }
+}
+
+TEST_F(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
+  {
+    Session s;
+    MakeFile("A.EXE");
+    StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
+    AddOrStore(s, "a", "-X");
+    EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(Stdout(), "\n\nARJ a ./-X !KELVOR.$$$\nfake arj: a ./-X !KELVOR.$$$\n" +
+                            std::string(kClosing));
+    std::vector<ArjRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "a", "./-X", "!KELVOR.$$$"}));
+  }
+  FreshDir();
+  {
+    Session s;
+    MakeFile("-L.ARJ");
+    MakeFile("!B.ARJ");
+    StartInMenu(s, {"-L.ARJ", "!B.ARJ"}, {"Space", "Space"}, FakeArj());
+    Key(s, "l");
+    s.SendKey("Enter");
+    EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(Stdout(), "\n\nARJ l ./-L.ARJ\nfake arj: l ./-L.ARJ\nARJ l ./!B.ARJ\nfake arj: l ./!B.ARJ\n" +
+                            std::string(kClosing));
+    std::vector<ArjRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "l", "./-L.ARJ"}));
+    EXPECT_EQ(runs[1].args, (std::vector<std::string>{"ARJ", "l", "./!B.ARJ"}));
+    EXPECT_TRUE(runs[1].lists.empty()) << "not read as a list file";
+  }
+}
+
+TEST_F(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
+  const std::string cant = "\nKELVOR can't run the archiver arj: No such file or directory\n";
+  std::string empty = Path("empty");
+  mkdir(empty.c_str(), 0755);
+  {
+    Session s;
+    MakeFile("A.EXE");
+    StartInMenu(s, {"A.EXE"}, {"Space"}, {"PATH=" + empty});
+    AddOrStore(s, "a", "BACKUP");
+    EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+    EXPECT_EQ(Stdout(), "\n\nARJ a BACKUP !KELVOR.$$$\n" + cant + kClosing);
+    EXPECT_FALSE(Exists(Path(kScratch)));
+    EXPECT_EQ(ReadFile(Path("A.EXE")), "x");
+  }
+  {
+    // List goes on with the next archive.
+    Session s;
+    MakeFile("A.ARJ");
+    MakeFile("B.ARJ");
+    StartInMenu(s, {"A.ARJ", "B.ARJ"}, {"Space", "Space"}, {"PATH=/nonexistent"});
+    Key(s, "l");
+    s.SendKey("Enter");
+    EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+    EXPECT_EQ(Stdout(), "\n\nARJ l A.ARJ\n" + cant + "ARJ l B.ARJ\n" + cant + kClosing);
+  }
+}
+
+TEST_F(CommandTest, EmptyArchiveNameShowsANoticeAndTouchesNothing) {
+  struct Case {
+    const char* word;
+    const char* typed;
+    int wordColumn;  // of the word that stays current
+  } cases[] = {{"a", "", 2}, {"s", "", 7}, {"a", "   ", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " typed \"" + c.typed + "\"");
+    FreshDir();
+    MakeFile("A.EXE");
+    Session s;
+    StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
+    AddOrStore(s, c.word, c.typed);
+    ASSERT_TRUE(s.WaitForText("No archive name given."));
+    ASSERT_TRUE(s.WaitQuiet(80));
+    EXPECT_EQ(s.Row(24).substr(0, 40), " No archive name given.                 ");
+    EXPECT_EQ(s.Row(25).substr(0, 40), " Press any key to continue              ");
+    EXPECT_EQ(s.Fg(24, 2), 15);
+    EXPECT_FALSE(s.Exited());
+    Key(s, "Up");
+    EXPECT_EQ(s.Row(24).substr(0, 40), " Add  Store  Return                     ");
+    EXPECT_EQ(s.Fg(24, c.wordColumn), 15) << "the word stays current";
+    EXPECT_FALSE(Exists(Path("arj.log")));
+    EXPECT_FALSE(Exists(Path(kScratch)));
+    EXPECT_EQ(Stdout(), "");
+    // Still running: it quits normally with nothing printed on the way.
+    Key(s, "Esc");
+    Key(s, "q");
+    s.SendKey("Enter");
+    EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(Stdout(), kClosing);
+    EXPECT_EQ(ReadFile(Path("A.EXE")), "x");
+  }
+}
+
+TEST_F(CommandTest, ScratchListThatIsASymlinkIsNotFollowed) {
+  struct Case {
+    const char* target;
+    const char* contents;  // nullptr: a dangling link
+  } cases[] = {{"TARGET.TXT", "keep\n"}, {"NEW.TXT", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    FreshDir();
+    MakeFile("A.EXE");
+    if (c.contents) MakeFile(c.target, c.contents);
+    ASSERT_EQ(symlink(c.target, Path(kScratch).c_str()), 0);
+    Session s;
+    StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
+    AddOrStore(s, "a", "BACKUP");
+    EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+    EXPECT_EQ(Stdout(), "\n\nCan't open scratch file\n" + std::string(kClosing));
+    EXPECT_FALSE(Exists(Path("arj.log"))) << "the archiver must not run";
+    if (c.contents) {
+      EXPECT_EQ(ReadFile(Path(c.target)), c.contents);
+    } else {
+      EXPECT_FALSE(Exists(Path(c.target)));
+    }
+    char link[64] = {};
+    EXPECT_GT(readlink(Path(kScratch).c_str(), link, sizeof link - 1), 0);
+    EXPECT_STREQ(link, c.target);
+  }
+}
+
+TEST_F(CommandTest, OutputOnTheTerminalFollowsTheScreenFromRow25) {
+  MakeFile("A.EXE");
+  Session s;
+  StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj(), /*toPty=*/true);
+  AddOrStore(s, "a", "BACKUP");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectNormalModes(s);
+  // From row 25 column 1: "\n\n", the ARJ line, the archiver's line and the
+  // closing message scroll the screen 8 rows up, the prompt with it.
+  EXPECT_EQ(s.Row(16).substr(0, 20), " Enter archive name:") << s.Dump();
+  EXPECT_EQ(s.Row(17).substr(0, 8), " BACKUP ");
+  EXPECT_EQ(s.Row(18), std::string(80, ' '));
+  EXPECT_EQ(s.Row(19).substr(0, 25), "ARJ a BACKUP !KELVOR.$$$ ");
+  EXPECT_EQ(s.Row(20).substr(0, 31), "fake arj: a BACKUP !KELVOR.$$$ ");
+  EXPECT_EQ(s.Row(24).substr(0, 22), "KELVOR task completed.");
+  EXPECT_EQ(s.CursorRow(), 25);
+  EXPECT_EQ(s.CursorCol(), 1);
+}
+
+}  // namespace
+}  // namespace e2e
