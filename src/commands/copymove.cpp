@@ -76,6 +76,8 @@ void CopyMoveDelete(char letter) {
       Print("Deleting %s\n", shown);
       DeleteOrTell(cell.name, shown, "Can't delete %s\n");
     }
+    // Ctrl-C or a hang-up ends the walk between two files, never inside one.
+    EndIfSignalled();
   }
 }
 

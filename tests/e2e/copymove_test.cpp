@@ -1,4 +1,5 @@
 // Copy, Move and Del of the marked files, done by kelvor itself.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,38 @@ TEST_F(CopyMoveTest, DelGoesOnPastAFileItCannotDelete) {
   EXPECT_FALSE(Exists(Path("A.EXE")));
   EXPECT_TRUE(IsDirectory(Path("RODIR")));
   EXPECT_FALSE(Exists(Path("B.COM")));
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Ctrl-C during a copy ends the walk after the file in hand, never inside it.
+TEST_F(CopyMoveTest, InterruptEndsTheWalkBetweenTwoFiles) {
+  ASSERT_EQ(mkfifo(Path("A.PIPE").c_str(), 0644), 0);  // its copy waits for our bytes
+  MakeFile("B.TXT", "second");
+  ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+  Session s;
+  MarkAllInMenu(s, {"A.PIPE", "B.TXT"});
+  for (const char* k : {"c", "Enter", "c"}) Key(s, k);
+  s.SendKey("Enter");
+  ASSERT_TRUE(s.WaitForText("Enter directory name:"));
+  s.WaitQuiet(80);
+  s.Send("OUT\r");
+  int fifo = open(Path("A.PIPE").c_str(), O_WRONLY);  // blocks until the copy opens it
+  ASSERT_GE(fifo, 0);
+  s.Pump(100);
+  s.SendKey("C-c");
+  s.Pump(100);
+  EXPECT_FALSE(s.Exited()) << "the file in hand is finished first";
+  ASSERT_EQ(write(fifo, "first", 5), 5);
+  close(fifo);
+  EXPECT_EQ(s.WaitExit(), 130);
+  EXPECT_EQ(ReadFile(Path("OUT/A.PIPE")), "first");
+  EXPECT_FALSE(Exists(Path("OUT/B.TXT")));
+  EXPECT_EQ(Stdout(), std::string("\n\nCopying A.PIPE to (directory) OUT") + kClosing);
 }
 
 }  // namespace
