@@ -80,12 +80,12 @@ void SetWindow(int top, int left, int bottom, int right) {
 }
 
 void SetPosition(int row, int column) {
-  int r = Screen.windowTop + row - 1;
-  int c = Screen.windowLeft + column - 1;
-  if (row < 1 || column < 1 || r > Screen.windowBottom || c > Screen.windowRight)
+  // Compared with the window's size first, so no sum can overflow.
+  if (row < 1 || column < 1 || row > Screen.windowBottom - Screen.windowTop + 1 ||
+      column > Screen.windowRight - Screen.windowLeft + 1)
     return;
-  Screen.row = r;
-  Screen.column = c;
+  Screen.row = Screen.windowTop + row - 1;
+  Screen.column = Screen.windowLeft + column - 1;
 }
 
 void GetPosition(int& row, int& column) {

@@ -1,6 +1,8 @@
 // The screen model: windows, positions, wrapping, scrolling, the key queue.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "model_text.h"
 #include "screen/textscreen.h"
 
@@ -75,6 +77,20 @@ TEST_F(TextScreenTest, WindowsAndPositionsStayInsideTheScreen) {
   EXPECT_EQ(row, 2);
   SetWindow(0, 1, 26, 80);  // not a window of the screen: ignored
   EXPECT_EQ(Screen.windowTop, 23);
+}
+
+TEST_F(TextScreenTest, HugePositionsAreIgnoredWithoutOverflow) {
+  // Found by fuzzing: the window's corner was added before the range check.
+  SetWindow(23, 1, 25, 80);
+  SetPosition(2, 5);
+  for (int row : {INT_MAX, INT_MIN, 4, 0})
+    for (int column : {INT_MAX, INT_MIN, 81, 0}) SetPosition(row, column);
+  SetPosition(INT_MAX, 1);
+  SetPosition(1, INT_MAX);
+  int row, column;
+  GetPosition(row, column);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(column, 5);
 }
 
 TEST_F(TextScreenTest, CodePage437TextIsHeldAsUnicode) {

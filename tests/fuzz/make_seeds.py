@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into corpus/<target>/."""
+import os
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+# Bytes that stand for extended keys in fuzz_input.h.
+HOME, END, LEFT, RIGHT, INS, DEL, UP, DOWN, PGUP, PGDN, F1 = range(0xF0, 0xFB)
+ESC, TAB, ENTER, BS = 27, 9, 13, 0
+
+seeds = {
+    "keys": [
+        b"\x00plain text 123",
+        b"\x03\x01\x02\x05" + b"\x1b[A\x1b[1;5C\x1bOP\x1b[15~\x1b[[A\x1b\x1bx\x1b",
+        b"\x02\x03\x01" + "é€←".encode() + b"\xc3(\xf0\x9f\x98\x80\xed\xa0\x80",
+        b"\x01\x04" + b"\x00\x7f\x08\r\n\t\x1bOM\x1b[2$\x1b[5^\x1bO5Q",
+        b"\x01\x03" + b"\x1b[" + b"1;" * 40 + b"A" + b"\x1b[123~",
+    ],
+    # 3 choice bytes, 16 layout bytes, then keys.
+    "editline": [
+        bytes(19) + b"hello" + bytes([LEFT, LEFT, BS, DEL, END, ord("!")]),
+        bytes([1, 5, 80]) + bytes(range(16)) + b"ab" + bytes([INS, HOME]) + b"xyz" + bytes([END]),
+        bytes([2, 31, 0]) + bytes([7] * 16) + b"x" * 40 + bytes([HOME, DEL, RIGHT] * 3),
+        bytes([0, 1, 9]) + bytes([200] * 16) + bytes([RIGHT, RIGHT, 0xFF, 0xFE, PGUP, F1, 7]),
+    ],
+    # Cell count, name seed and step, background, then keys.
+    "dirwindow": [
+        bytes([0, 0, 0, 1]) + bytes([2, 4, 6]),
+        bytes([45, 3, 5, 1]) + bytes([0, 4, 2, 4, 3, 4, 1, 1, 5, 14, 0, 4]),
+        bytes([100, 7, 3, 1]) + bytes([2, 4, 0, 4, 3, 3, 4, 7, ord("a"), 4, 7, 0x82, 4]),
+        bytes([1, 0, 0, 2]) + bytes([0, 1, 2, 3, 4, 5]),
+        bytes([21, 9, 1, 1]) + bytes([2, 4, 3, 4, 14, 2, 2, 4]),
+    ],
+    # Word count, then per word its letter choice and rest, the Q/R choice,
+    # then keys.
+    "menuwords": [
+        bytes([5, 0, 2, 100, 100, 200, 3, 6]) + b"xyzwvu" + b"aQqR\xf4",
+        bytes([0, 0, 3]) + b"uit" + b"q",
+        bytes([2, 17, 0, 1, 4]) + b"\x80\x81\x82\x83" + b"Rr",
+    ],
+    # Operations: 0 window, 1 position, 2 cp437 text, 3 code points,
+    # 4/5 colours, 6 cursor shape, 7 frame, 8 UTF-8 switch, 9 redraw, 10 reset.
+    "draw": [
+        bytes([2, 5]) + b"Hello" + bytes([7]),
+        bytes([0, 3, 10, 20, 70, 2, 12]) + b"line\x00wrap\xcd\xba\x1b" + bytes([7, 1, 2, 2, 7]),
+        bytes([4, 14, 5, 1, 3, 4, 2, 0x41, 3, 0, 5, 0x10, 6, 0x20, 7, 6, 0, 7, 8, 7]),
+        bytes([0, 1, 1, 25, 80, 2, 60]) + b"\x00" * 60 + bytes([7, 9, 7, 6, 1, 7]),
+    ],
+}
+
+for target, inputs in seeds.items():
+    folder = os.path.join(here, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    for i, data in enumerate(inputs):
+        with open(os.path.join(folder, "seed%d" % i), "wb") as f:
+            f.write(data)
