@@ -2,6 +2,8 @@
 // where they change, and cursor moves only where output is not contiguous.
 #include "platform/render.h"
 
+#include "screen/cp437.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -36,21 +38,8 @@ void AppendNumber(int n, std::string& out) {
 }
 
 void AppendUtf8(char32_t u, std::string& out) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(screen::EncodeUtf8(u, bytes)));
 }
 
 // The stand-in of a character on a terminal that takes no UTF-8.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "screen/cp437.h"
+
 namespace platform {
 
 void WriteOutputBytes(const char* bytes, size_t size) {
@@ -23,31 +25,12 @@ void WriteOutput(const char* text) { WriteOutputBytes(text, std::strlen(text)); 
 
 namespace {
 
-// Length of the UTF-8 character at p that is printable (no C1 control,
-// well formed, shortest form), or 0.
+// Length of the UTF-8 character at p when it is printable (well formed,
+// no C1 control: those act as escapes on some terminals), or 0.
 int PrintableUtf8Length(const unsigned char* p) {
-  unsigned char b = p[0];
-  int len;
-  unsigned cp;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    cp = b & 0x07;
-  } else {
-    return 0;
-  }
-  for (int i = 1; i < len; i++) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if (cp >= 0xD800 && cp < 0xE000) return 0;
-  if (cp >= 0x80 && cp < 0xA0) return 0;  // C1 controls act as escapes on some terminals
+  char32_t cp = 0;
+  int len = screen::DecodeUtf8(p, cp);
+  if (len == 0 || (cp >= 0x80 && cp < 0xA0)) return 0;
   return len;
 }
 

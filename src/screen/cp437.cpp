@@ -51,10 +51,6 @@ int UnicodeToCp437(char32_t u) {
 
 namespace screen {
 
-namespace {
-
-// Decodes one UTF-8 character at p; returns its length, or 0 when the
-// byte at p does not start a well-formed character.
 int DecodeUtf8(const unsigned char* p, char32_t& cp) {
   unsigned char b = p[0];
   int len;
@@ -82,7 +78,28 @@ int DecodeUtf8(const unsigned char* p, char32_t& cp) {
   return len;
 }
 
-}  // namespace
+int EncodeUtf8(char32_t u, char* out) {
+  if (u < 0x80) {
+    out[0] = static_cast<char>(u);
+    return 1;
+  }
+  if (u < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (u >> 6));
+    out[1] = static_cast<char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  if (u < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (u >> 12));
+    out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (u & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (u >> 18));
+  out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (u & 0x3F));
+  return 4;
+}
 
 int DecodeForScreen(const char* bytes, char32_t* out, int max) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
@@ -117,22 +134,8 @@ namespace screen {
 void Cp437ToUtf8(const char* text, char* out, int size) {
   int o = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    char32_t u = *p < 0x80 ? *p : Cp437ToUnicode(*p);
-    char bytes[3];
-    int n;
-    if (u < 0x80) {
-      bytes[0] = static_cast<char>(u);
-      n = 1;
-    } else if (u < 0x800) {
-      bytes[0] = static_cast<char>(0xC0 | (u >> 6));
-      bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-      n = 2;
-    } else {
-      bytes[0] = static_cast<char>(0xE0 | (u >> 12));
-      bytes[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
-      n = 3;
-    }
+    char bytes[4];
+    int n = EncodeUtf8(*p < 0x80 ? *p : Cp437ToUnicode(*p), bytes);
     if (o + n >= size) break;
     for (int i = 0; i < n; i++) out[o++] = bytes[i];
   }

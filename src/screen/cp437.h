@@ -20,6 +20,12 @@ constexpr char32_t kSubstitute = 0xFFFD;
 // The mark that a text was cut to fit.
 constexpr char32_t kCutMark = 0x2026;
 
+// Decodes the well-formed UTF-8 character at p (shortest form, no
+// surrogate); returns its length, or 0 when p does not start one.
+int DecodeUtf8(const unsigned char* p, char32_t& cp);
+// Writes the UTF-8 form of a character to out (room for 4); returns its length.
+int EncodeUtf8(char32_t cp, char* out);
+
 // Turns bytes (UTF-8, as names and paths are) into at most max characters
 // for the screen: control characters as their code page 437 glyphs, bytes
 // that are not UTF-8 and characters that do not take exactly one column

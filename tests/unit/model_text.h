@@ -2,26 +2,14 @@
 #pragma once
 #include <string>
 
+#include "screen/cp437.h"
 #include "screen/textscreen.h"
 
 namespace testing_support {
 
 inline void AppendUtf8(char32_t u, std::string& out) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(screen::EncodeUtf8(u, bytes)));
 }
 
 // Screen row (1-based), columns first..last, as UTF-8.
