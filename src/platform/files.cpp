@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -77,6 +78,24 @@ bool CopyBytes(int in, int out) {
 #endif
   return CopyByReadWrite(in, out);
 }
+
+// A copy that did not complete must not look like one. A file we made, or
+// one named directly, goes; through a link only the bytes go, and the
+// user's link stays; a device or pipe is left as it is.
+void DropPartialCopy(const char* destination, int fd, bool created) {
+  struct stat st;
+  if (created || (lstat(destination, &st) == 0 && S_ISREG(st.st_mode))) {
+    unlink(destination);
+    return;
+  }
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    int ignored = ftruncate(fd, 0);
+    (void)ignored;
+  }
+}
+
+// Only wakes sigsuspend when the archiver ends.
+void NoteChildEnded(int) {}
 
 void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
   struct sigaction sa;
@@ -155,7 +174,9 @@ CopyResult CopyFileContents(const char* source, const char* destination) {
   ClearNonBlocking(in);
 
   // Not cut on open: the destination may turn out to be the source itself.
-  int out = open(destination, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  int out = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+  bool created = out >= 0;
+  if (!created && errno == EEXIST) out = open(destination, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (out < 0) {
     close(in);
     return kCopyCantCreate;
@@ -174,11 +195,13 @@ CopyResult CopyFileContents(const char* source, const char* destination) {
     if (S_ISREG(to.st_mode) && to.st_size > 0) ok = ftruncate(out, 0) == 0;
   }
   if (ok) ok = CopyBytes(in, out);
-  if (!CloseFile(out)) ok = false;
+  if (!ok) DropPartialCopy(destination, out, created);
+  if (!CloseFile(out) && ok) {
+    ok = false;
+    DropPartialCopy(destination, -1, created);
+  }
   close(in);
-  if (ok) return kCopyDone;
-  unlink(destination);
-  return kCopyIncomplete;
+  return ok ? kCopyDone : kCopyIncomplete;
 }
 
 int RunProgram(const char* file, const char* const* argv, char* error, size_t size) {
@@ -194,7 +217,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   sigset_t defaults, empty;
   sigemptyset(&defaults);
   const int kDefaulted[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN,
-                            SIGTTOU, SIGHUP,  SIGTERM, SIGCHLD};
+                            SIGTTOU, SIGHUP,  SIGTERM, SIGCHLD, SIGXFSZ};
   for (int sig : kDefaulted) sigaddset(&defaults, sig);
   sigemptyset(&empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -210,6 +233,15 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   sigaction(SIGTSTP, nullptr, &oldTstp);
   bool tstpChanged = oldTstp.sa_handler != SIG_IGN;
   if (tstpChanged) SetAction(SIGTSTP, SIG_DFL, nullptr);
+
+  // Waiting is race-free: the signals that end the wait stay blocked but
+  // while sigsuspend waits, so none slips in between a check and the wait.
+  sigset_t waitSignals, oldMask;
+  sigemptyset(&waitSignals);
+  for (int sig : {SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&waitSignals, sig);
+  sigprocmask(SIG_BLOCK, &waitSignals, &oldMask);
+  struct sigaction oldChld;
+  SetAction(SIGCHLD, NoteChildEnded, &oldChld);
 
   pid_t pid = 0;
   failure = posix_spawnp(&pid, file, nullptr, &attr, const_cast<char* const*>(argv), environ);
@@ -227,7 +259,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
         forwarded = true;
       }
       int status = 0;
-      pid_t done = waitpid(pid, &status, 0);
+      pid_t done = waitpid(pid, &status, WNOHANG);
       if (done == pid) {
         if (WIFEXITED(status))
           result = WEXITSTATUS(status);
@@ -235,12 +267,16 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
           result = 128 + WTERMSIG(status);
         break;
       }
-      if (done < 0 && errno == EINTR) continue;
-      SetError(error, size, errno);  // e.g. SIGCHLD ignored: the status is lost
-      break;
+      if (done < 0 && errno != EINTR) {
+        SetError(error, size, errno);  // e.g. SIGCHLD ignored: the status is lost
+        break;
+      }
+      sigsuspend(&oldMask);
     }
   }
 
+  sigaction(SIGCHLD, &oldChld, nullptr);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   if (tstpChanged) sigaction(SIGTSTP, &oldTstp, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   sigaction(SIGINT, &oldInt, nullptr);

@@ -237,6 +237,9 @@ bool OpenTerminal(char* message, size_t size) {
   InstallHandler(SIGTSTP, NoteSignal, 0);
   InstallHandler(SIGWINCH, NoteSignal, SA_RESTART);
   InstallHandler(SIGPIPE, SIG_IGN, 0);
+  // Past a file size limit a write fails and is told, instead of the run
+  // dying with a partial copy left.
+  InstallHandler(SIGXFSZ, SIG_IGN, 0);
 #if !defined(__SANITIZE_ADDRESS__)
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     InstallHandler(sig, EmergencyRestore, SA_RESETHAND);

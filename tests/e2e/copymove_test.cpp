@@ -221,7 +221,7 @@ TEST_F(CopyMoveTest, WriteFailurePartWayIsNotDoneAndMoveKeepsItsSource) {
     EXPECT_EQ(Stdout(), "\n\n" + verb + " A.EXE to (directory) OUT\n\nCan't write OUT/A.EXE\n" + kClosing);
     EXPECT_EQ(ReadFile(Path("A.EXE")), BinaryContents());
     EXPECT_EQ(ReadFile(Path("B.COM")), "b");
-    EXPECT_FALSE(Exists(Path("OUT/A.EXE"))) << "the partial destination is removed";
+    EXPECT_TRUE(Exists(Path("OUT/A.EXE"))) << "the link to the device is the user's";
     EXPECT_FALSE(Exists(Path("OUT/B.COM")));
     struct stat st;
     ASSERT_EQ(stat("/dev/full", &st), 0);
@@ -280,6 +280,46 @@ TEST_F(CopyMoveTest, InterruptEndsTheWalkBetweenTwoFiles) {
   EXPECT_EQ(ReadFile(Path("OUT/A.PIPE")), "first");
   EXPECT_FALSE(Exists(Path("OUT/B.TXT")));
   EXPECT_EQ(Stdout(), std::string("\n\nCopying A.PIPE to (directory) OUT") + kClosing);
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Past the file size limit the copy fails part-way like on a full disk:
+// told, its partial file removed, the source of a Move kept.
+TEST_F(CopyMoveTest, FileSizeLimitFailsTheCopyWithoutAPartialFile) {
+  for (const char* word : {"c", "m"}) {
+    SCOPED_TRACE(word);
+    FreshDir();
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    std::string big(20000, 'b');
+    MakeFile("BIG.DAT", big);
+    Session s;
+    Options o;
+    o.argv = {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" BIG.DAT", KELVOR_BINARY};
+    o.cwd = dir_;
+    o.stdoutFile = Path(".stdout");
+    ASSERT_TRUE(s.Start(o));
+    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+    s.SendKey("Space");
+    s.SendKey("Tab");
+    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+    s.WaitQuiet(80);
+    for (const char* k : {"c", "Enter", word}) Key(s, k);
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText("Enter directory name:"));
+    s.WaitQuiet(80);
+    s.Send("OUT\r");
+    EXPECT_EQ(s.WaitExit(), 1);
+    std::string verb = std::string(word) == "c" ? "Copying" : "Moving";
+    EXPECT_EQ(Stdout(), "\n\n" + verb + " BIG.DAT to (directory) OUT\n\nCan't write OUT/BIG.DAT\n" +
+                            kClosing);
+    EXPECT_FALSE(Exists(Path("OUT/BIG.DAT")));
+    EXPECT_EQ(ReadFile(Path("BIG.DAT")), big);
+  }
 }
 
 }  // namespace

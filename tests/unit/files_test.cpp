@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,12 +277,38 @@ TEST_F(FilesTest, CopyFailuresBeforeWritingTouchNothing) {
   EXPECT_TRUE(fs::is_empty(Path("dir")));
 }
 
-TEST_F(FilesTest, CopyOntoAFullDeviceRemovesThePartialDestination) {
+TEST_F(FilesTest, CopyThatFailsPartWayLeavesNoPartialFile) {
+  WriteFile(Path("src"), RandomBytes(200000, 2));
+  WriteFile(Path("target"), "the user's file");
+  ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+  WriteFile(Path("existing"), "older contents");
+  // A file size limit makes the writes fail part-way, as a full disk does.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 100000;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  platform::CopyResult made = platform::CopyFileContents(Path("src").c_str(), Path("new").c_str());
+  platform::CopyResult named = platform::CopyFileContents(Path("src").c_str(), Path("existing").c_str());
+  platform::CopyResult linked = platform::CopyFileContents(Path("src").c_str(), Path("link").c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(made, platform::kCopyIncomplete);
+  EXPECT_FALSE(Exists(Path("new"))) << "a file the copy made goes";
+  EXPECT_EQ(named, platform::kCopyIncomplete);
+  EXPECT_FALSE(Exists(Path("existing"))) << "a cut file named directly goes";
+  EXPECT_EQ(linked, platform::kCopyIncomplete);
+  EXPECT_TRUE(Exists(Path("link"))) << "the user's link stays";
+  EXPECT_EQ(ReadFile(Path("target")), "") << "without the partial bytes";
+}
+
+TEST_F(FilesTest, CopyOntoAFullDeviceFailsAndLeavesTheDeviceLink) {
   if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   WriteFile(Path("src"), RandomBytes(200000, 2));
   ASSERT_EQ(symlink("/dev/full", Path("dst").c_str()), 0);
   EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str()), platform::kCopyIncomplete);
-  EXPECT_FALSE(Exists(Path("dst")));
+  EXPECT_TRUE(Exists(Path("dst")));
   EXPECT_TRUE(Exists("/dev/full"));
 
   // A device has no length to cut: writing to it is no failure.
