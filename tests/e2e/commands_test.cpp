@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "fake_arj_log.h"
 #include "kelvor_run.h"
 
 namespace e2e {
@@ -14,45 +15,6 @@ namespace {
 
 const char kScratch[] = "KELVOR.$$$";
 
-// One run of the stand-in archiver as its log tells it.
-struct ArjRun {
-  std::vector<std::string> args;  // argv[0] included
-  std::string cwd;
-  std::vector<std::string> lists;  // the bytes of each !file
-};
-
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::vector<ArjRun> ReadRuns(const std::string& log) {
-  std::vector<ArjRun> runs;
-  std::istringstream in(log);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line == "run") {
-      runs.emplace_back();
-    } else if (runs.empty() || line == "end") {
-      continue;
-    } else if (line.rfind("arg ", 0) == 0) {
-      runs.back().args.push_back(Unescape(line.substr(4)));
-    } else if (line.rfind("cwd ", 0) == 0) {
-      runs.back().cwd = line.substr(4);
-    } else if (line.rfind("list ", 0) == 0) {
-      runs.back().lists.push_back(Unescape(line.substr(5)));
-    }
-  }
-  return runs;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
