@@ -139,9 +139,9 @@ bool ReadSize(int& rows, int& columns) {
 void CheckSize() {
   int rows = 0, columns = 0;
   bool known = ReadSize(rows, columns);
-  bool small = known && (rows < screen::kRows || columns < screen::kColumns);
-  if (small != TooSmall || !small) InvalidateFront(Front);
-  TooSmall = small;
+  TooSmall = known && (rows < screen::kRows || columns < screen::kColumns);
+  // Whatever the terminal did with its contents, the next frame draws all.
+  InvalidateFront(Front);
 }
 
 // Sends one frame: the model's changes, or the notice of a terminal too
