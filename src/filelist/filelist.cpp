@@ -22,7 +22,14 @@ void MakeFileCell(const char* name, FileCell& cell) {
   int length = screen::DecodeForScreen(name, shown, kNameColumns + 1);
   int i = 0;
   for (; i < length && i < kNameColumns; i++) cell.text[i] = shown[i];
-  if (length > kNameColumns) cell.text[kNameColumns - 1] = screen::kCutMark;
+  if (length > kNameColumns) {
+    // The mark takes the last column, or both halves of a wide character.
+    cell.text[kNameColumns - 1] = screen::kCutMark;
+    if (shown[kNameColumns - 1] == screen::kWideTail) {
+      cell.text[kNameColumns - 2] = screen::kCutMark;
+      cell.text[kNameColumns - 1] = U' ';
+    }
+  }
   for (; i <= kMarkIndex; i++) cell.text[i] = U' ';
   cell.text[15] = 0;
   cell.name = name;

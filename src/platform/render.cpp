@@ -5,6 +5,7 @@
 #include "screen/cp437.h"
 
 #include <cstdio>
+#include <cwchar>
 
 namespace platform {
 
@@ -13,6 +14,9 @@ namespace {
 using screen::Cell;
 using screen::kColumns;
 using screen::kRows;
+
+// A front cell whose contents the terminal no longer shows for sure.
+constexpr char32_t kUnknownCharacter = 0xFFFFFFFF;
 
 int Bg(int attr) { return (attr >> 4) & 0x07; }
 int Fg(int attr) { return attr & 0x0F; }
@@ -128,16 +132,48 @@ void MoveTo(int row, int column, FrontBuffer& front, std::string& out) {
   front.column = column;
 }
 
-// Sends the cell at (r, c), 0-based, and records it.
-void SendCell(const screen::TextScreen& model, int r, int c, bool utf8, FrontBuffer& front,
-              std::string& out) {
+// Whether the model holds a character two columns wide at (r, c): its
+// right half follows it.
+bool IsWide(char32_t ch) {
+  return ch >= 0x1100 && ch != screen::kWideTail && wcwidth(static_cast<wchar_t>(ch)) == 2;
+}
+
+bool WidePair(const screen::TextScreen& model, int r, int c) {
+  return c + 1 < kColumns && model.cells[r][c + 1].ch == screen::kWideTail &&
+         IsWide(model.cells[r][c].ch);
+}
+
+// Sends the cell at (r, c), 0-based, and records it; a character two
+// columns wide goes with its right half. Returns the cells it covered.
+int SendCell(const screen::TextScreen& model, int r, int c, bool utf8, FrontBuffer& front,
+             std::string& out) {
   const Cell& cell = model.cells[r][c];
   SetAttr(AttrFor(cell, front), front.attr, out);
-  AppendGlyph(cell.ch, utf8, out);
-  front.cells[r][c] = cell;
+  int width = 1;
+  if (utf8 && WidePair(model, r, c)) {
+    AppendUtf8(cell.ch, out);
+    front.cells[r][c + 1] = model.cells[r][c + 1];
+    width = 2;
+  } else if (cell.ch == screen::kWideTail) {
+    out += utf8 ? ' ' : '?';  // a right half without its left: nothing to show
+  } else if (utf8 && cell.ch >= 0x300 && cell.ch <= 0x10FFFF &&
+             (wcwidth(static_cast<wchar_t>(cell.ch)) == 0 || IsWide(cell.ch))) {
+    AppendUtf8(screen::kSubstitute, out);  // would take other than one column alone
+  } else {
+    AppendGlyph(cell.ch, utf8, out);
+  }
+  // What the terminal shows: a right half alone shows as a blank.
+  front.cells[r][c] = width == 1 && cell.ch == screen::kWideTail
+                          ? Cell{utf8 ? U' ' : U'?', cell.attr}
+                          : cell;
+  // Writing over the left half of a wide character blanks its right half
+  // on the terminal: that cell must be sent again.
+  if (c + width < kColumns && front.cells[r][c + width].ch == screen::kWideTail)
+    front.cells[r][c + width].ch = kUnknownCharacter;
   // After the last column the terminal holds a pending wrap: position unknown.
-  front.column = c + 2 > kColumns ? 0 : c + 2;
+  front.column = c + width + 1 > kColumns ? 0 : c + width + 1;
   if (front.column == 0) front.row = 0;
+  return width;
 }
 
 void HideCursor(FrontBuffer& front, std::string& out) {
@@ -189,19 +225,26 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front, bool utf8,
         continue;
       }
       HideCursor(front, out);
+      // A change in the right half of a wide character sends it whole, and
+      // so does a change over the right half of one the terminal shows (it
+      // blanks the left half too). Sending c - 1 settles both: progress.
+      if (utf8 && c > 0 && model.cells[r][c - 1].ch != screen::kWideTail &&
+          (WidePair(model, r, c - 1) || front.cells[r][c].ch == screen::kWideTail))
+        c--;
       // A short unchanged gap in the wire's colour is cheaper to resend
       // than to jump over.
       if (front.row == r + 1 && front.column > 0 && front.column - 1 < c &&
           c - (front.column - 1) <= 3) {
         bool fits = true;
         for (int g = front.column - 1; g < c; g++)
-          if (!FitsAttr(model.cells[r][g], front.attr)) fits = false;
+          if (!FitsAttr(model.cells[r][g], front.attr) || model.cells[r][g].ch == screen::kWideTail ||
+              WidePair(model, r, g))
+            fits = false;
         if (fits)
           for (int g = front.column - 1; g < c; g++) SendCell(model, r, g, utf8, front, out);
       }
       MoveTo(r + 1, c + 1, front, out);
-      SendCell(model, r, c, utf8, front, out);
-      c++;
+      c += SendCell(model, r, c, utf8, front, out);
     }
   }
   if (model.cursorShape != front.shape) {

@@ -115,10 +115,18 @@ int DecodeForScreen(const char* bytes, char32_t* out, int max) {
       shown = Cp437ToUnicode(static_cast<unsigned char>(cp));
     } else if (cp < 0x80) {
       shown = cp;
-    } else if (cp < 0xA0 || wcwidth(static_cast<wchar_t>(cp)) != 1) {
+    } else if (cp < 0xA0) {
       shown = kSubstitute;
     } else {
-      shown = cp;
+      int width = wcwidth(static_cast<wchar_t>(cp));
+      shown = width == 1 || width == 2 ? cp : kSubstitute;
+      if (width == 2) {
+        if (count < max) out[count] = cp;
+        if (count + 1 < max) out[count + 1] = kWideTail;
+        count += 2;
+        p += len;
+        continue;
+      }
     }
     if (count < max) out[count] = shown;
     count++;

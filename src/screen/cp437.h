@@ -17,6 +17,8 @@ namespace screen {
 
 // The substitute glyph for a byte or character that cannot be shown.
 constexpr char32_t kSubstitute = 0xFFFD;
+// The right half of a character two columns wide, in the cell after it.
+constexpr char32_t kWideTail = 0x110000;
 // The mark that a text was cut to fit.
 constexpr char32_t kCutMark = 0x2026;
 
@@ -26,11 +28,11 @@ int DecodeUtf8(const unsigned char* p, char32_t& cp);
 // Writes the UTF-8 form of a character to out (room for 4); returns its length.
 int EncodeUtf8(char32_t cp, char* out);
 
-// Turns bytes (UTF-8, as names and paths are) into at most max characters
-// for the screen: control characters as their code page 437 glyphs, bytes
-// that are not UTF-8 and characters that do not take exactly one column
-// as the substitute glyph. Returns the number of characters the whole
-// text gives; only the first max are stored.
+// Turns bytes (UTF-8, as names and paths are) into at most max cells for
+// the screen: control characters as their code page 437 glyphs, a
+// character two columns wide as itself and kWideTail, bytes that are not
+// UTF-8 and characters of no width as the substitute glyph. Returns the
+// number of cells the whole text takes; only the first max are stored.
 int DecodeForScreen(const char* bytes, char32_t* out, int max);
 
 }  // namespace screen

@@ -47,6 +47,7 @@ void DrawTitleArea() {
       // Too long: the end of the path, which names where we are, after a mark.
       start = length - (kDirectoryRoom - 1);
       rule[n++] = kCutMark;
+      if (decoded[start] == kWideTail) decoded[start] = U' ';  // its left half was cut
     }
     for (int i = start; i < length; i++) rule[n++] = decoded[i];
   } else {

@@ -124,7 +124,7 @@ TEST_F(GridTest, OneHundredCellsAtMost) {
 TEST_F(GridTest, NamesShowAsCharactersAndNoControlByteReachesTheTerminal) {
   std::vector<std::string> names = {"A\x1b[2J\x07", "EIGHTCHR.EXT", "FOURTEEN.CHARS",
                                     "caf\xc3\xa9-au-lait.txt", "long-name-of-a-file.tar.gz",
-                                    "x\xff"};
+                                    "x\xff", "日本語.txt"};
   for (const auto& n : names) MakeFile(n);
   Session s;
   ASSERT_TRUE(StartOn(s, names));
@@ -134,6 +134,8 @@ TEST_F(GridTest, NamesShowAsCharactersAndNoControlByteReachesTheTerminal) {
   EXPECT_EQ(Prefix(s.Row(6), "café-au-lait.… "), "café-au-lait.… ");
   EXPECT_EQ(Prefix(s.Row(7), "long-name-of-… "), "long-name-of-… ");
   EXPECT_EQ(Prefix(s.Row(8), "x�             "), "x�             ");
+  EXPECT_EQ(Prefix(s.Row(9), "日本語.txt      "), "日本語.txt      ") << "wide characters, two columns each";
+  EXPECT_EQ(s.Char(9, 17), U' ');
   EXPECT_EQ(s.Output().find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(s.Output().find('\x07'), std::string::npos);
   EXPECT_EQ(s.Bells(), 0);

@@ -126,7 +126,10 @@ void DrawAndCompare(Emulator& em, platform::FrontBuffer& front, bool utf8, int f
       FUZZ_CHECK(cell.width == 1 && (cell.chars[0] == 0 || cell.chars[1] == 0),
                  "frame %d: cell %d,%d is %d wide or combined", frame, r + 1, c + 1, cell.width);
       if (utf8) {
-        char32_t shown = ShownAsQuestionMark(want.ch) ? U'?' : want.ch;
+        // The right half of a wide character with no left half shows blank.
+        char32_t shown = want.ch == kWideTail            ? U' '
+                         : ShownAsQuestionMark(want.ch) ? U'?'
+                                                        : want.ch;
         FUZZ_CHECK(got == shown, "frame %d: cell %d,%d shows U+%04X for U+%04X", frame, r + 1,
                    c + 1, static_cast<unsigned>(got), static_cast<unsigned>(want.ch));
       } else if (want.ch >= 0x20 && want.ch < 0x7F) {

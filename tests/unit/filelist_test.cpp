@@ -240,7 +240,9 @@ TEST_F(BuildFileListTest, CellsCoverFifteenColumnsWhateverTheNameHolds) {
       {"caf\xc3\xa9.txt", "café.txt       "},
       {"esc\x1b[2J", "esc←[2J        "},
       {"bad\xff\xfe", "bad��          "},
-      {"wide\xe4\xb8\xad", "wide�          "},
+      {"wide\xe4\xb8\xad", "wide中         "},
+      {"日本語のファイル名.txt", "日本語のファ…  "},
+      {"e\xcc\x81t\xc3\xa9", "e�té           "},
       {"tab\there", "tab○here       "},
       {"A.EXE", "A.EXE          "},
   };

@@ -15,7 +15,10 @@ inline void AppendUtf8(char32_t u, std::string& out) {
 // Screen row (1-based), columns first..last, as UTF-8.
 inline std::string ModelRow(int row, int first = 1, int last = screen::kColumns) {
   std::string out;
-  for (int c = first; c <= last; c++) AppendUtf8(screen::Screen.cells[row - 1][c - 1].ch, out);
+  for (int c = first; c <= last; c++) {
+    char32_t ch = screen::Screen.cells[row - 1][c - 1].ch;
+    if (ch != screen::kWideTail) AppendUtf8(ch, out);  // a right half adds nothing
+  }
   return out;
 }
 

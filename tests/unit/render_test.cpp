@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <string>
 
 #include "platform/render.h"
@@ -112,6 +113,60 @@ TEST(RenderTest, RandomFramesReadBackExactlyInAnEmulator) {
     if (HasFatalFailure()) {
       ADD_FAILURE() << "frame " << frame;
       return;
+    }
+  }
+}
+
+// What the terminal should show for a model cell: a wide character with
+// its right half, a blank for a right half alone, the substitute for a wide
+// character without its right half. 0: the right half of a pair, skipped.
+char32_t ShownFor(int r, int c) {
+  char32_t ch = Screen.cells[r][c].ch;
+  bool leadBefore = c > 0 && Screen.cells[r][c - 1].ch != kWideTail &&
+                    Screen.cells[r][c - 1].ch >= 0x1100 && wcwidth(static_cast<wchar_t>(Screen.cells[r][c - 1].ch)) == 2;
+  if (ch == kWideTail) return leadBefore ? 0 : U' ';
+  if (ch >= 0x1100 && wcwidth(static_cast<wchar_t>(ch)) == 2)
+    return c + 1 < kColumns && Screen.cells[r][c + 1].ch == kWideTail ? ch : kSubstitute;
+  return ch;
+}
+
+TEST(RenderTest, WideCharactersAndTheirHalvesReadBackExactly) {
+  Emulator em;
+  platform::FrontBuffer front;
+  platform::InvalidateFront(front);
+  ResetScreen();
+  SetBackground(1);
+  SetForeground(7);
+  for (int i = 0; i < 52; i++) WriteText("\n");
+  const char* const names[] = {"中文文件名", "a中b", "日本語のファイル名.txt", "x", "한국어",
+                               "e\xcc\x81", "plain name", "\xf0\x9f\x98\x80smile"};
+  uint32_t seed = 99;
+  for (int frame = 0; frame < 300; frame++) {
+    int ops = 1 + static_cast<int>(Next(seed) % 6);
+    for (int op = 0; op < ops; op++) {
+      SetForeground(static_cast<int>(Next(seed) % 16));
+      SetPosition(1 + static_cast<int>(Next(seed) % 25), 1 + static_cast<int>(Next(seed) % 80));
+      char32_t cells[64];
+      int n = DecodeForScreen(names[Next(seed) % 8], cells, 63);
+      int keep = static_cast<int>(Next(seed) % (n + 1));  // a cut may split a pair
+      cells[keep] = 0;
+      WriteText(cells);
+    }
+    std::string bytes;
+    platform::RenderFrame(Screen, front, true, bytes);
+    em.Feed(bytes);
+    for (int r = 0; r < kRows; r++) {
+      for (int c = 0; c < kColumns; c++) {
+        char32_t want = ShownFor(r, c);
+        if (want == 0) continue;
+        VTermScreenCell cell = em.CellAt(r, c);
+        char32_t got = cell.chars[0] ? cell.chars[0] : U' ';
+        ASSERT_EQ(got, want) << "frame " << frame << " cell " << r + 1 << "," << c + 1;
+        ASSERT_EQ(em.Index(cell.bg), AnsiIndex(Screen.cells[r][c].attr >> 4));
+        if (want != U' ') {
+          ASSERT_EQ(em.Index(cell.fg), AnsiIndex(Screen.cells[r][c].attr & 15));
+        }
+      }
     }
   }
 }
