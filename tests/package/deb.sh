@@ -11,7 +11,10 @@ case "$(basename "$deb")" in
   kelvor_*_"$(dpkg --print-architecture)".deb) ;;
   *) echo "unexpected package name $deb"; exit 1 ;;
 esac
-dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "no dependency on libc6"; exit 1; }
+# A dynamically linked program depends on the C library; a static one on nothing.
+if ldd "$build/kelvor" >/dev/null 2>&1; then
+  dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "no dependency on libc6"; exit 1; }
+fi
 [ "$(dpkg-deb -f "$deb" Recommends)" = arj ] || { echo "does not recommend arj"; exit 1; }
 dpkg -x "$deb" "$scratch/root"
 [ -f "$scratch/root/usr/share/man/man1/kelvor.1" ] || { echo "no manual page"; exit 1; }
