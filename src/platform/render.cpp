@@ -5,6 +5,7 @@
 #include "screen/cp437.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace platform {
@@ -37,8 +38,15 @@ bool FitsAttr(const Cell& cell, int attr) {
 
 void AppendNumber(int n, std::string& out) {
   char buf[12];
-  int len = std::snprintf(buf, sizeof buf, "%d", n);
-  out.append(buf, static_cast<size_t>(len));
+  char* end = buf + sizeof buf;
+  char* p = end;
+  unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (n < 0) *--p = '-';
+  out.append(p, static_cast<size_t>(end - p));
 }
 
 void AppendUtf8(char32_t u, std::string& out) {
@@ -217,6 +225,8 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front, bool utf8,
     front.valid = true;
   }
   for (int r = 0; r < kRows; r++) {
+    // An unchanged row, the common case, costs one compare.
+    if (std::memcmp(model.cells[r], front.cells[r], sizeof front.cells[r]) == 0) continue;
     int c = 0;
     while (c < kColumns) {
       if (SameLook(model.cells[r][c], front.cells[r][c])) {

@@ -265,6 +265,8 @@ bool OpenTerminal(char* message, size_t size) {
 bool TerminalOpen() { return TtyFd >= 0; }
 
 void HandlePendingSignals() {
+  // The pipe only holds bytes once a flag is set.
+  if (!GotTerminate && !GotSuspend && !GotResize) return;
   if (SignalPipe[0] >= 0) {
     char drain[64];
     while (read(SignalPipe[0], drain, sizeof drain) > 0) {

@@ -1,6 +1,8 @@
 // The text screen model and the key queue.
 #include "screen/textscreen.h"
 
+#include <cstring>
+
 #include "platform/terminal.h"
 #include "screen/cp437.h"
 
@@ -23,9 +25,10 @@ uint8_t CurrentAttr() {
 
 // Moves the window's rows up by one and blanks its bottom row.
 void ScrollWindow() {
+  const size_t width = static_cast<size_t>(Screen.windowRight - Screen.windowLeft + 1);
   for (int r = Screen.windowTop; r < Screen.windowBottom; r++)
-    for (int c = Screen.windowLeft; c <= Screen.windowRight; c++)
-      Screen.cells[r - 1][c - 1] = Screen.cells[r][c - 1];
+    std::memmove(&Screen.cells[r - 1][Screen.windowLeft - 1], &Screen.cells[r][Screen.windowLeft - 1],
+                 width * sizeof(Cell));
   for (int c = Screen.windowLeft; c <= Screen.windowRight; c++)
     Screen.cells[Screen.windowBottom - 1][c - 1] = Cell{U' ', CurrentAttr()};
 }
