@@ -2,10 +2,12 @@
 // the run of an outside program.
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <spawn.h>
@@ -13,6 +15,10 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/terminal.h"
 
@@ -118,6 +124,41 @@ int GetAttributes(const char* name) {
   if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
   if (!(st.st_mode & S_IWUSR)) attributes |= kAttrReadOnly;
   return attributes;
+}
+
+namespace {
+
+// The regular files of the current directory, sorted, when it is small
+// enough that one listing costs less than a stat per name.
+std::vector<std::string> RegularFiles;
+bool RegularFilesListed = false;
+
+void ListRegularFiles() {
+  RegularFilesListed = true;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  struct stat st;
+  if (fstat(dirfd(dir), &st) == 0 && st.st_size <= 16384) {
+    int seen = 0;
+    while (struct dirent* entry = readdir(dir)) {
+      if (++seen > 1024) {  // larger than its size said: stat instead
+        RegularFiles.clear();
+        break;
+      }
+      if (entry->d_type == DT_REG) RegularFiles.emplace_back(entry->d_name);
+    }
+    std::sort(RegularFiles.begin(), RegularFiles.end());
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+bool IsPlainDirectory(const char* name) {
+  if (!RegularFilesListed) ListRegularFiles();
+  if (std::binary_search(RegularFiles.begin(), RegularFiles.end(), std::string_view(name)))
+    return false;
+  return GetAttributes(name) == kAttrDirectory;
 }
 
 bool EntryExists(const char* name) {

@@ -12,6 +12,11 @@ constexpr int kAttrDirectory = 0x10;
 // the read-only bit when its owner may not write it; -1 when stat fails.
 int GetAttributes(const char* name);
 
+// Whether a name of the current directory is a plain directory (attribute
+// word exactly the directory bit). Names that one listing of a small
+// directory shows as regular files are answered without a stat.
+bool IsPlainDirectory(const char* name);
+
 // True when an entry of that name exists (a link counts, dangling or not).
 bool EntryExists(const char* name);
 
