@@ -14,10 +14,6 @@ const char kA[] = "alpha\r\n\x1a\0end";  // CR LF, ^Z and a NUL
 const std::string kAContents(kA, sizeof kA - 1);
 const std::string kBContents(3000, 'b');
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 class ArjTest : public KelvorTest {
  protected:

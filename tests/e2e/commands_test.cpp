@@ -13,13 +13,8 @@
 namespace e2e {
 namespace {
 
-const char kScratch[] = "KELVOR.$$$";
 
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 class CommandTest : public KelvorTest {
  protected:

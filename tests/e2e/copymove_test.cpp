@@ -8,10 +8,6 @@
 namespace e2e {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat st;

@@ -15,12 +15,7 @@
 namespace e2e {
 namespace {
 
-const char kScratch[] = "KELVOR.$$$";
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 // The fields of /proc/PID/stat from the state on (field 3), or none when
 // the process is gone.

@@ -18,7 +18,6 @@
 namespace e2e {
 namespace {
 
-const char kScratch[] = "KELVOR.$$$";
 
 struct Hostile {
   std::string name;
@@ -82,10 +81,6 @@ std::set<std::string> Entries(const std::string& dir) {
   return names;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 
 // Printable for a failure message.

@@ -2,6 +2,7 @@
 // binary started in it on a pseudo-terminal, and the texts it prints.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,13 @@
 namespace e2e {
 
 inline const char kClosing[] = "\n\n\nKELVOR task completed.  Goodbye...     \n";
+inline const char kScratch[] = "KELVOR.$$$";
+
+// An entry of that name exists (a link counts, dangling or not).
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
 
 class KelvorTest : public ::testing::Test {
  protected:
