@@ -168,42 +168,19 @@ void RunCommand(char letter) {
     ShowNotice("No archive name given.                 ");
     return;
   }
-  switch (letter) {
-    case 'A':
-    case 'S':
-    case 'L':
-    case 'E':
-    case 'X':
-    case 'C':
-    case 'M':
-    case 'D':
-      break;
-    default:
-      return;
-  }
+  if (letter == '\0' || std::strchr("ASLEXCMD", letter) == nullptr) return;
   platform::HandOverTerminal();
-  if (letter == 'A' || letter == 'S' || letter == 'L' || letter == 'E' || letter == 'X')
-    CheckMarkedNamesForArchiver();
-  switch (letter) {
-    case 'A':
-      RunArchiverWithList('a');
-      break;
-    case 'S':
-      RunArchiverWithList('m');
-      break;
-    case 'L':
-      RunArchiverOnEach('l');
-      break;
-    case 'E':
-      RunArchiverOnEach('e');
-      break;
-    case 'X':
-      RunArchiverOnEach('x');
-      break;
-    default:
-      CopyMoveDelete(letter);
-      break;
-  }
+  const bool archiver = std::strchr("ASLEX", letter) != nullptr;
+  if (archiver) CheckMarkedNamesForArchiver();
+  const char command = static_cast<char>(letter - 'A' + 'a');  // the archiver's letters are lower case
+  if (letter == 'A')
+    RunArchiverWithList('a');
+  else if (letter == 'S')
+    RunArchiverWithList('m');
+  else if (archiver)
+    RunArchiverOnEach(command);
+  else
+    CopyMoveDelete(letter);
   EndIfSignalled();
   std::exit(ExitStatus());
 }
