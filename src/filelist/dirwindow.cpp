@@ -1,7 +1,5 @@
 // The directory window: a highlight moved over the grid, marks toggled.
 // Row and column are kept beside the index and moved with it.
-#include <cwctype>
-
 #include "filelist/filelist.h"
 #include "screen/cp437.h"
 #include "screen/layout.h"
@@ -58,18 +56,18 @@ void ToggleMark(FileCell& cell) {
 
 // The character a key stands for, letters folded, or 0 for a key that no
 // name can begin with.
-wint_t SearchTarget(uint16_t key) {
+char32_t SearchTarget(uint16_t key) {
   if (key >= 256) return 0;
-  return std::towupper(static_cast<wint_t>(screen::Cp437ToUnicode(static_cast<unsigned char>(key))));
+  return screen::FoldCase(screen::Cp437ToUnicode(static_cast<unsigned char>(key)));
 }
 
 // Looks for the first cell whose name begins with the key's character.
 bool FindByFirstCharacter(uint16_t key, GridPlace& at) {
-  wint_t target = SearchTarget(key);
+  char32_t target = SearchTarget(key);
   if (target == 0) return false;
   GridPlace look = {0, 1, 1};
   for (;;) {
-    if (std::towupper(static_cast<wint_t>(FileList[look.index]->text[0])) == target) {
+    if (screen::FoldCase(FileList[look.index]->text[0]) == target) {
       at = look;
       return true;
     }

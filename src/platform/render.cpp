@@ -143,7 +143,7 @@ void MoveTo(int row, int column, FrontBuffer& front, std::string& out) {
 // Whether the model holds a character two columns wide at (r, c): its
 // right half follows it.
 bool IsWide(char32_t ch) {
-  return ch >= 0x1100 && ch != screen::kWideTail && wcwidth(static_cast<wchar_t>(ch)) == 2;
+  return ch >= 0x1100 && ch != screen::kWideTail && screen::CharacterWidth(ch) == 2;
 }
 
 bool WidePair(const screen::TextScreen& model, int r, int c) {
@@ -165,7 +165,7 @@ int SendCell(const screen::TextScreen& model, int r, int c, bool utf8, FrontBuff
   } else if (cell.ch == screen::kWideTail) {
     out += utf8 ? ' ' : '?';  // a right half without its left: nothing to show
   } else if (utf8 && cell.ch >= 0x300 && cell.ch <= 0x10FFFF &&
-             (wcwidth(static_cast<wchar_t>(cell.ch)) == 0 || IsWide(cell.ch))) {
+             (screen::CharacterWidth(cell.ch) == 0 || IsWide(cell.ch))) {
     AppendUtf8(screen::kSubstitute, out);  // would take other than one column alone
   } else {
     AppendGlyph(cell.ch, utf8, out);

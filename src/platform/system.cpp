@@ -2,6 +2,10 @@
 #include "platform/system.h"
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <initializer_list>
+#include <langinfo.h>
 #include <cstring>
 #include <unistd.h>
 
@@ -58,6 +62,27 @@ void MakePrintableName(const char* name, char* out, size_t size) {
     p += len;
   }
   out[o] = '\0';
+}
+
+void UseLocale() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  if (current != nullptr && std::strcmp(current, "C") != 0) return;
+  std::setlocale(LC_CTYPE, "");
+}
+
+bool LocaleTakesUtf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') continue;
+    if (strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr) return true;
+    break;
+  }
+  UseLocale();
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
 bool GetCurrentDirectory(char* buffer, size_t size) { return getcwd(buffer, size) != nullptr; }

@@ -14,6 +14,14 @@ void WriteOutputBytes(const char* bytes, size_t size);
 // UTF-8, become '?'.
 void MakePrintableName(const char* name, char* out, size_t size);
 
+// Loads the user's locale for character types, once, unless a locale is in
+// use already: the widths and cases of characters past ASCII come from it.
+void UseLocale();
+
+// Whether the terminal takes UTF-8. The locale's name tells in the common
+// case, without loading it; otherwise the loaded locale's character set.
+bool LocaleTakesUtf8();
+
 // The current directory into buffer; false when it cannot be told.
 bool GetCurrentDirectory(char* buffer, size_t size);
 

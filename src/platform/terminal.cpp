@@ -19,6 +19,7 @@
 
 #include "platform/keys.h"
 #include "platform/render.h"
+#include "platform/system.h"
 #include "screen/textscreen.h"
 
 namespace platform {
@@ -221,8 +222,7 @@ bool OpenTerminal(char* message, size_t size) {
     TtyFd = -1;
     return false;
   }
-  const char* codeset = nl_langinfo(CODESET);
-  Utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  Utf8 = LocaleTakesUtf8();
 
   if (pipe(SignalPipe) == 0) {
     for (int fd : SignalPipe) {

@@ -1,6 +1,11 @@
 // Code page 437 to Unicode, with the glyphs of the control bytes.
 #include "screen/cp437.h"
 
+#include <cwchar>
+#include <cwctype>
+
+#include "platform/system.h"
+
 namespace screen {
 
 namespace {
@@ -47,7 +52,6 @@ int UnicodeToCp437(char32_t u) {
 
 }  // namespace screen
 
-#include <cwchar>
 
 namespace screen {
 
@@ -101,6 +105,18 @@ int EncodeUtf8(char32_t u, char* out) {
   return 4;
 }
 
+int CharacterWidth(char32_t u) {
+  if (u < 0x300 || (u >= 0x2190 && u < 0x2200) || (u >= 0x2500 && u < 0x25A0)) return 1;
+  platform::UseLocale();
+  return wcwidth(static_cast<wchar_t>(u));
+}
+
+char32_t FoldCase(char32_t u) {
+  if (u < 0x80) return u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
+  platform::UseLocale();
+  return static_cast<char32_t>(std::towupper(static_cast<wint_t>(u)));
+}
+
 int DecodeForScreen(const char* bytes, char32_t* out, int max) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   int count = 0;
@@ -118,7 +134,7 @@ int DecodeForScreen(const char* bytes, char32_t* out, int max) {
     } else if (cp < 0xA0) {
       shown = kSubstitute;
     } else {
-      int width = wcwidth(static_cast<wchar_t>(cp));
+      int width = CharacterWidth(cp);
       shown = width == 1 || width == 2 ? cp : kSubstitute;
       if (width == 2) {
         if (count < max) out[count] = cp;

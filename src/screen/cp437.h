@@ -15,6 +15,12 @@ int UnicodeToCp437(char32_t u);
 
 namespace screen {
 
+// How many columns a printable character takes (0, 1 or 2; -1 when the
+// locale does not know it), and its upper-case form. Past ASCII both load
+// the locale on first use; box drawing and arrows need none.
+int CharacterWidth(char32_t u);
+char32_t FoldCase(char32_t u);
+
 // The substitute glyph for a byte or character that cannot be shown.
 constexpr char32_t kSubstitute = 0xFFFD;
 // The right half of a character two columns wide, in the cell after it.

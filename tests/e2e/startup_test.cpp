@@ -107,6 +107,28 @@ TEST_F(StartupTest, ScreenShowsTheBlueLayout) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
+TEST_F(StartupTest, LocalesThatAreNotUtf8GetAsciiStandIns) {
+  struct Case {
+    const char* lang;
+    bool utf8;
+  } cases[] = {{"LANG=C", false}, {"LANG=POSIX", false}, {"LANG=C.UTF-8", true},
+               {"LC_ALL=C.utf8", true}};
+  MakeFile("caf\xc3\xa9");
+  for (const Case& c : cases) {
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, {"caf\xc3\xa9"}, false, 25, 80, {c.lang}));
+    ASSERT_TRUE(s.WaitForText("TAB toggles"));
+    ASSERT_TRUE(s.WaitQuiet());
+    std::string frame = c.utf8 ? "╠═══" : "+===";
+    EXPECT_EQ(s.Row(23).substr(0, frame.size()), frame) << c.lang;
+    std::string name = c.utf8 ? "café" : "caf?";
+    EXPECT_EQ(s.Row(3).substr(0, name.size()), name) << c.lang;
+    if (!c.utf8) {
+      for (unsigned char ch : s.Output()) ASSERT_LT(ch, 0x80) << c.lang << ": only ASCII goes out";
+    }
+  }
+}
+
 TEST_F(StartupTest, EscEndsWithTheClosingMessageAndTheTerminalRestored) {
   Session s;
   ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
