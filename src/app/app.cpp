@@ -17,6 +17,8 @@
 
 namespace app {
 
+namespace {
+
 const char kUsageText[] =
     "\nKELVOR " KELVOR_VERSION " menu/directory for ARJ.EXE\n"
     "\nUSAGE:       KELVOR (file specification)\n"
@@ -30,6 +32,8 @@ const char kUsageText[] =
     "\n             ESCAPE - escape current task (both)"
     "\n             Arrows - move around the screen (both)"
     "\n\nStandard editing keys work while entering information requested.\n";
+
+}  // namespace
 
 void ShowClosingMessage() {
   platform::WriteOutput("\n\n");

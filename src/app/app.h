@@ -10,7 +10,4 @@ int RunKelvor(int argc, char** argv);
 // The exit routine: the closing message on standard output.
 void ShowClosingMessage();
 
-// The usage text, all of it.
-extern const char kUsageText[];
-
 }  // namespace app

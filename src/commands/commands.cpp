@@ -17,9 +17,10 @@
 
 namespace commands {
 
-const char kScratchListName[] = "KELVOR.$$$";
-
 namespace {
+
+// The list the archiver reads the marked names from.
+const char kScratchListName[] = "KELVOR.$$$";
 
 const char kScratchListArgument[] = "!KELVOR.$$$";
 // The archiver's program file, looked for along PATH.

@@ -14,9 +14,6 @@ void RunCommand(char letter);
 // Asks whether to delete the marked files; on yes runs the command D.
 void ConfirmDelete();
 
-// The name of the scratch list the archiver reads the marked names from.
-extern const char kScratchListName[];
-
 // Writes the marked names to the scratch list, one a line.
 void WriteScratchList();
 

@@ -49,7 +49,9 @@ volatile sig_atomic_t GotResize = 0;
 volatile sig_atomic_t RawFlag = 0;       // raw mode is on, for the emergency restore
 
 // What the emergency restore writes: normal colours, default and visible cursor.
-const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";
+const char kResetColours[] = "\x1b[0m";
+const char kDefaultCursor[] = "\x1b[0 q\x1b[?25h";  // default shape, visible
+const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";  // both, for the signal handler
 
 long long NowMs() {
   struct timespec ts;
@@ -262,8 +264,6 @@ bool OpenTerminal(char* message, size_t size) {
   return true;
 }
 
-bool TerminalOpen() { return TtyFd >= 0; }
-
 void HandlePendingSignals() {
   // The pipe only holds bytes once a flag is set.
   if (!GotTerminate && !GotSuspend && !GotResize) return;
@@ -335,12 +335,12 @@ void HandOverTerminal() {
 void RestoreTerminal() {
   if (TtyFd < 0) return;
   HandOverTerminal();
-  WriteTty(kRestoreBytes + 4, sizeof kRestoreBytes - 5);  // cursor shape and visibility
+  WriteTty(kDefaultCursor, sizeof kDefaultCursor - 1);
 }
 
 void ResetTerminalColours() {
   if (TtyFd < 0) return;
-  WriteTty("\x1b[0m", 4);
+  WriteTty(kResetColours, sizeof kResetColours - 1);
 }
 
 void RingTerminalBell() {

@@ -11,9 +11,6 @@ namespace platform {
 // message (room for size bytes).
 bool OpenTerminal(char* message, size_t size);
 
-// True once OpenTerminal has succeeded.
-bool TerminalOpen();
-
 // Draws the model, then blocks until at least one key code is queued.
 void WaitForKeys();
 

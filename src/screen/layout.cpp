@@ -8,9 +8,9 @@
 
 namespace screen {
 
-const char kTitleText[] = "KELVOR version " KELVOR_VERSION "  menu/directory shell for ARJ";
-
 namespace {
+
+const char kTitleText[] = "KELVOR version " KELVOR_VERSION "  menu/directory shell for ARJ";
 
 // The help lines, 37 characters each, by mode.
 const char* const kHelpLines[4][2] = {

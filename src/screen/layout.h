@@ -14,7 +14,4 @@ void DrawCommandFrame();
 // 4 delete question) in the help panel, which stays the current window.
 void ShowHelp(int mode);
 
-// The title line's text.
-extern const char kTitleText[];
-
 }  // namespace screen

@@ -246,11 +246,6 @@ TEST_F(CopyMoveTest, DelGoesOnPastAFileItCannotDelete) {
   EXPECT_FALSE(Exists(Path("B.COM")));
 }
 
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
 
 // Ctrl-C during a copy ends the walk after the file in hand, never inside it.
 TEST_F(CopyMoveTest, InterruptEndsTheWalkBetweenTwoFiles) {
@@ -278,11 +273,6 @@ TEST_F(CopyMoveTest, InterruptEndsTheWalkBetweenTwoFiles) {
   EXPECT_EQ(Stdout(), std::string("\n\nCopying A.PIPE to (directory) OUT") + kClosing);
 }
 
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
 
 // Past the file size limit the copy fails part-way like on a full disk:
 // told, its partial file removed, the source of a Move kept.

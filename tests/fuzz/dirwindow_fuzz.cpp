@@ -99,10 +99,7 @@ bool InHelpPanel(int r, int c) { return r >= 24 && c >= 43; }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  // The bell goes to standard output when there is no terminal.
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDOUT_FILENO);
+  fuzz::SetUpScreenRun();
   return 0;
 }
 

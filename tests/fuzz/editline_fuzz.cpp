@@ -104,10 +104,7 @@ void EditField(fuzz::Input& layout, const std::vector<uint16_t>& keys, uint16_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  // The bell goes to standard output when there is no terminal.
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDOUT_FILENO);
+  fuzz::SetUpScreenRun();
   return 0;
 }
 

@@ -60,6 +60,15 @@ void ExpectEmulatorShowsModel(Emulator& em) {
   EXPECT_EQ(pos.col + 1, Screen.column);
 }
 
+// The program's start: light grey on a blue screen, nothing sent yet.
+void StartBlueScreen(platform::FrontBuffer& front) {
+  platform::InvalidateFront(front);
+  ResetScreen();
+  SetBackground(1);
+  SetForeground(7);
+  for (int i = 0; i < 52; i++) WriteText("\n");
+}
+
 uint32_t Next(uint32_t& seed) {
   seed = seed * 1664525u + 1013904223u;
   return seed >> 8;
@@ -68,11 +77,7 @@ uint32_t Next(uint32_t& seed) {
 TEST(RenderTest, RandomFramesReadBackExactlyInAnEmulator) {
   Emulator em;
   platform::FrontBuffer front;
-  platform::InvalidateFront(front);
-  ResetScreen();
-  SetBackground(1);
-  SetForeground(7);
-  for (int i = 0; i < 52; i++) WriteText("\n");
+  StartBlueScreen(front);
   uint32_t seed = 12345;
   for (int frame = 0; frame < 200; frame++) {
     int ops = 1 + static_cast<int>(Next(seed) % 12);
@@ -133,11 +138,7 @@ char32_t ShownFor(int r, int c) {
 TEST(RenderTest, WideCharactersAndTheirHalvesReadBackExactly) {
   Emulator em;
   platform::FrontBuffer front;
-  platform::InvalidateFront(front);
-  ResetScreen();
-  SetBackground(1);
-  SetForeground(7);
-  for (int i = 0; i < 52; i++) WriteText("\n");
+  StartBlueScreen(front);
   const char* const names[] = {"中文文件名", "a中b", "日本語のファイル名.txt", "x", "한국어",
                                "e\xcc\x81", "plain name", "\xf0\x9f\x98\x80smile"};
   uint32_t seed = 99;
@@ -173,11 +174,7 @@ TEST(RenderTest, WideCharactersAndTheirHalvesReadBackExactly) {
 
 TEST(RenderTest, UnchangedScreenAndTextColourOfBlanksSendNothing) {
   platform::FrontBuffer front;
-  platform::InvalidateFront(front);
-  ResetScreen();
-  SetBackground(1);
-  SetForeground(7);
-  for (int i = 0; i < 52; i++) WriteText("\n");
+  StartBlueScreen(front);
   SetPosition(10, 10);
   WriteText("NAME.TXT");
   std::string bytes;
