@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/copy.h"
 #include "platform/files.h"
 
 extern char** environ;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
 #include "screen/cp437.h"

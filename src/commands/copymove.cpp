@@ -6,6 +6,7 @@
 
 #include "commands/commands.h"
 #include "commands/output.h"
+#include "platform/copy.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "screen/cp437.h"

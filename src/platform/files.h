@@ -30,25 +30,4 @@ bool CloseFile(int fd);
 // Deletes a file by name; false when it is still there.
 bool DeleteFile(const char* name);
 
-enum CopyResult {
-  kCopyDone = 0,
-  kCopyCantOpenSource,    // the source cannot be opened for reading
-  kCopyCantCreate,        // the destination cannot be opened for writing
-  kCopySameFile,          // the destination is the source itself
-  kCopyIncomplete,        // a read, write or the close failed part-way
-};
-
-// Copies the file source byte for byte to destination, which is created
-// or cut to length 0. Nothing is touched for kCopyCantOpenSource,
-// kCopyCantCreate and kCopySameFile; after kCopyIncomplete the partial
-// destination has been removed.
-CopyResult CopyFileContents(const char* source, const char* destination);
-
-// Runs the program file (looked for along PATH, never through a shell)
-// with argv (argv[0] its name for itself) and waits for it. While it runs,
-// SIGINT and SIGQUIT are left to it; a terminating signal to us is passed
-// on to it. Returns its exit status (128 + signal when a signal ended it),
-// or -1 when it could not be started, with the reason in error.
-int RunProgram(const char* file, const char* const* argv, char* error, size_t size);
-
 }  // namespace platform

@@ -1,4 +1,6 @@
+#include "platform/copy.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 

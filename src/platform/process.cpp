@@ -1,0 +1,117 @@
+// The run of an outside program, waited for without races.
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/terminal.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Only wakes sigsuspend when the archiver ends.
+void NoteChildEnded(int) {}
+
+void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, old);
+}
+
+void SetError(char* error, size_t size, int number) {
+  if (error && size > 0) std::snprintf(error, size, "%s", std::strerror(number));
+}
+
+}  // namespace
+
+int RunProgram(const char* file, const char* const* argv, char* error, size_t size) {
+  if (error && size > 0) error[0] = '\0';
+
+  // What the child must not inherit: our ignored signals and our mask.
+  posix_spawnattr_t attr;
+  int failure = posix_spawnattr_init(&attr);
+  if (failure != 0) {
+    SetError(error, size, failure);
+    return -1;
+  }
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  const int kDefaulted[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN,
+                            SIGTTOU, SIGHUP,  SIGTERM, SIGCHLD, SIGXFSZ};
+  for (int sig : kDefaulted) sigaddset(&defaults, sig);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  // Ctrl-C and Ctrl-\ are the child's business while it runs. Ctrl-Z stops
+  // us together with it, so the shell gets the terminal back; a handler of
+  // ours would leave the stopped child waited for by a running parent.
+  struct sigaction oldInt, oldQuit, oldTstp;
+  SetAction(SIGINT, SIG_IGN, &oldInt);
+  SetAction(SIGQUIT, SIG_IGN, &oldQuit);
+  sigaction(SIGTSTP, nullptr, &oldTstp);
+  bool tstpChanged = oldTstp.sa_handler != SIG_IGN;
+  if (tstpChanged) SetAction(SIGTSTP, SIG_DFL, nullptr);
+
+  // Waiting is race-free: the signals that end the wait stay blocked but
+  // while sigsuspend waits, so none slips in between a check and the wait.
+  sigset_t waitSignals, oldMask;
+  sigemptyset(&waitSignals);
+  for (int sig : {SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&waitSignals, sig);
+  sigprocmask(SIG_BLOCK, &waitSignals, &oldMask);
+  struct sigaction oldChld;
+  SetAction(SIGCHLD, NoteChildEnded, &oldChld);
+
+  pid_t pid = 0;
+  failure = posix_spawnp(&pid, file, nullptr, &attr, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attr);
+
+  int result = -1;
+  if (failure != 0) {
+    SetError(error, size, failure);
+  } else {
+    bool forwarded = false;
+    for (;;) {
+      int pending = forwarded ? 0 : PendingExitSignal();
+      if (pending > 128) {
+        kill(pid, pending - 128);
+        forwarded = true;
+      }
+      int status = 0;
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        if (WIFEXITED(status))
+          result = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+          result = 128 + WTERMSIG(status);
+        break;
+      }
+      if (done < 0 && errno != EINTR) {
+        SetError(error, size, errno);  // e.g. SIGCHLD ignored: the status is lost
+        break;
+      }
+      sigsuspend(&oldMask);
+    }
+  }
+
+  sigaction(SIGCHLD, &oldChld, nullptr);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  if (tstpChanged) sigaction(SIGTSTP, &oldTstp, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigaction(SIGINT, &oldInt, nullptr);
+  return result;
+}
+}  // namespace platform
