@@ -108,10 +108,6 @@ bool CloseFile(int fd) {
   return close(fd) == 0 || errno == EINTR;
 }
 
-bool DeleteFile(const char* name) {
-  if (unlink(name) == 0) return true;
-  struct stat st;
-  return lstat(name, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
+bool DeleteFile(const char* name) { return unlink(name) == 0; }
 
 }  // namespace platform

@@ -27,7 +27,8 @@ int OpenForAppend(const char* name);
 bool WriteAll(int fd, const char* bytes, size_t size);
 // Closes; false when the close reports an error.
 bool CloseFile(int fd);
-// Deletes a file by name; false when it is still there.
+// Deletes a file by name; false when it could not, a name that does not
+// exist included.
 bool DeleteFile(const char* name);
 
 }  // namespace platform

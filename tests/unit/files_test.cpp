@@ -173,7 +173,7 @@ TEST_F(FilesTest, WriteAndCloseReportFailures) {
   EXPECT_FALSE(platform::WriteAll(fd, "x", 1));
 }
 
-TEST_F(FilesTest, DeleteTellsWhetherTheNameIsGone) {
+TEST_F(FilesTest, DeleteTellsWhetherItDeleted) {
   WriteFile(Path("file"), "x");
   mkdir(Path("full").c_str(), 0755);
   WriteFile(Path("full/inner"), "x");
@@ -183,8 +183,8 @@ TEST_F(FilesTest, DeleteTellsWhetherTheNameIsGone) {
   EXPECT_TRUE(Exists(Path("file")));  // the link went, not its target
   EXPECT_TRUE(platform::DeleteFile(Path("file").c_str()));
   EXPECT_FALSE(Exists(Path("file")));
-  EXPECT_TRUE(platform::DeleteFile(Path("file").c_str()));  // already gone
-  EXPECT_TRUE(platform::DeleteFile(Path("nodir/file").c_str()));
+  EXPECT_FALSE(platform::DeleteFile(Path("file").c_str()));  // already gone
+  EXPECT_FALSE(platform::DeleteFile(Path("nodir/file").c_str()));
   EXPECT_FALSE(platform::DeleteFile(Path("full").c_str()));  // a directory stays
   EXPECT_TRUE(Exists(Path("full/inner")));
 }
