@@ -318,7 +318,7 @@ TEST_F(FaultTest, CurrentDirectoryRemovedOrUnreadableWhileInTheMenu) {
   } cases[] = {
       {true, "copy", 1, "\n\nCan't open A.TXT to copy it\n"},
       {true, "add", 1, "\n\nCan't open scratch file\n"},
-      {true, "del", 0, "Deleting A.TXT\n"},
+      {true, "del", 1, "Deleting A.TXT\nCan't delete A.TXT\n"},  // the file went with it
       {false, "copy", 1, "\n\nCan't open A.TXT to copy it\n"},
       {false, "add", 1, "\n\nCan't open scratch file\n"},
       {false, "del", 1, "Can't delete A.TXT\n"},
