@@ -2,9 +2,12 @@
 // scratch list, and the hand-over to Copy, Move and Delete.
 #include "commands/commands.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -45,23 +48,37 @@ void ShowNotice(const char* text) {
 }
 
 // An argument for the archiver: a name beginning with '-' or '!' goes as
-// ./NAME, so that it cannot be taken for a switch or a list file.
-void MakeArchiverArgument(const char* name, char* out, size_t size) {
-  size_t prefix = name[0] == '-' || name[0] == '!' ? 2 : 0;
-  std::memcpy(out, "./", prefix);
-  std::snprintf(out + prefix, size - prefix, "%s", name);
+// ./NAME, so that it cannot be taken for a switch or a list file. Then
+// suffix follows: the archiver adds .arj to an archive name without a dot
+// and would open another file, but takes a name ending in '.' as it is;
+// a destination directory ends in '/'.
+void MakeArchiverArgument(const char* name, const char* suffix, char* out, size_t size) {
+  const char* prefix = name[0] == '-' || name[0] == '!' ? "./" : "";
+  size_t used = 0;
+  for (const char* part : {prefix, name, suffix}) {
+    size_t length = std::min(std::strlen(part), size - 1 - used);
+    std::memcpy(out + used, part, length);
+    used += length;
+  }
+  out[used] = '\0';
+}
+
+// An archive's name as the archiver must get it to open that very file.
+void MakeArchiveArgument(const char* name, char* out, size_t size) {
+  MakeArchiverArgument(name, std::strchr(name, '.') ? "" : ".", out, size);
 }
 
 // Whether the archiver takes a name as it stands: it expands * and ? in
-// its arguments and list lines, reads its list a line a name, and drops
-// the blanks around a name.
+// its arguments and list lines, reads its list a line a name, drops the
+// blanks around a name, prints names as they are (a control character
+// would reach the terminal), and never ends on a name beginning with "..".
 bool ArchiverTakesLiterally(const char* name) {
   size_t length = std::strlen(name);
   if (length == 0 || name[0] == ' ' || name[0] == '\t' || name[length - 1] == ' ' ||
-      name[length - 1] == '\t')
+      name[length - 1] == '\t' || std::strncmp(name, "..", 2) == 0)
     return false;
-  for (const char* p = name; *p; p++)
-    if (*p == '*' || *p == '?' || *p == '\n' || *p == '\r') return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
+    if (*p == '*' || *p == '?' || *p < 0x20 || *p == 0x7F) return false;
   return true;
 }
 
@@ -81,21 +98,29 @@ void CheckMarkedNamesForArchiver() {
   if (refused) std::exit(1);
 }
 
-// Runs the archiver; a failure to start it is told and noted.
+// Runs the archiver; a failure to start it is told, and a failure of its
+// own is the run's status.
 void RunArchiver(const char* const* argv) {
   char reason[256];
-  if (platform::RunProgram(kArchiverFile, argv, reason, sizeof reason) < 0) {
+  int status = platform::RunProgram(kArchiverFile, argv, reason, sizeof reason);
+  if (status < 0) {
     Print("\nKELVOR can't run the archiver %s: %s\n", kArchiverFile, reason);
     NoteFailure();
+  } else if (status > 0) {
+    NoteFailure(status);
   }
 }
+
+// The scratch list KELVOR made, held open to tell it from an entry that
+// took its name since.
+int ScratchList = -1;
 
 // Add (a) or Store (m): the marked names through the scratch list.
 void RunArchiverWithList(char command) {
   char archive[kPathRoom];
   char typed[kPathRoom];
   screen::Cp437ToUtf8(screen::EntryBuffer, typed, sizeof typed);
-  MakeArchiverArgument(typed, archive, sizeof archive);
+  MakeArchiverArgument(typed, "", archive, sizeof archive);
   WriteScratchList();
   char shown[kPathRoom];
   platform::MakePrintableName(archive, shown, sizeof shown);
@@ -103,7 +128,11 @@ void RunArchiverWithList(char command) {
   const char letter[2] = {command, '\0'};
   const char* argv[] = {"ARJ", letter, archive, kScratchListArgument, nullptr};
   RunArchiver(argv);
-  platform::DeleteFile(kScratchListName);
+  if (!platform::DeleteHeldFile(kScratchListName, ScratchList)) {
+    // Whatever stands there now is someone else's.
+    Print("\n%s is no longer the list KELVOR wrote; it is left as it is\n", kScratchListName);
+    NoteFailure();
+  }
 }
 
 }  // namespace
@@ -116,7 +145,14 @@ void CutToBareName(filelist::FileCell& cell) {
 }
 
 void WriteScratchList() {
-  int fd = platform::OpenForAppend(kScratchListName);
+  // Made new, never appended to: an old or planted list would hand the
+  // archiver names that were never marked.
+  int fd = platform::CreateNewFile(kScratchListName, ScratchList);
+  if (fd < 0 && errno == EEXIST) {
+    Print("\n\nCan't open scratch file: %s exists already and is left as it is\n",
+          kScratchListName);
+    std::exit(1);
+  }
   if (fd < 0) {
     Print("\n\nCan't open scratch file\n");
     std::exit(1);
@@ -131,13 +167,25 @@ void WriteScratchList() {
   }
   if (!platform::CloseFile(fd) || !written) {
     // A list cut short would have the archiver work on part of the files.
-    platform::DeleteFile(kScratchListName);
+    platform::DeleteHeldFile(kScratchListName, ScratchList);
     Print("\n\nCan't write scratch file\n");
     std::exit(1);
   }
 }
 
 void RunArchiverOnEach(char letter) {
+  // Extract and Xtract put the files into the directory typed at their
+  // prompt; List has none, nor has an empty entry.
+  char directory[kPathRoom] = "";
+  char shownDirectory[kPathRoom] = "";
+  if (letter != 'l' && screen::EntryBuffer[0] != '\0') {
+    char typed[kPathRoom];
+    screen::Cp437ToUtf8(screen::EntryBuffer, typed, sizeof typed);
+    size_t length = std::strlen(typed);
+    MakeArchiverArgument(typed, typed[length - 1] == '/' ? "" : "/", directory, sizeof directory);
+    platform::MakePrintableName(directory, shownDirectory + 1, sizeof shownDirectory - 1);
+    shownDirectory[0] = ' ';
+  }
   Print("\n\n");
   const char command[2] = {letter, '\0'};
   for (int i = 0; i < filelist::FileCount; i++) {
@@ -145,11 +193,11 @@ void RunArchiverOnEach(char letter) {
     if (!filelist::CellMarked(cell)) continue;
     CutToBareName(cell);
     char archive[kPathRoom];
-    MakeArchiverArgument(cell.name, archive, sizeof archive);
+    MakeArchiveArgument(cell.name, archive, sizeof archive);
     char shown[kPathRoom];
     platform::MakePrintableName(archive, shown, sizeof shown);
-    Print("ARJ %c %s\n", letter, shown);
-    const char* argv[] = {"ARJ", command, archive, nullptr};
+    Print("ARJ %c %s%s\n", letter, shown, shownDirectory);
+    const char* argv[] = {"ARJ", command, archive, directory[0] ? directory : nullptr, nullptr};
     RunArchiver(argv);
     EndIfSignalled();
   }

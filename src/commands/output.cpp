@@ -23,7 +23,9 @@ void Print(const char* format, ...) {
   platform::WriteOutput(buffer);
 }
 
-void NoteFailure() { Status = 1; }
+void NoteFailure(int status) {
+  if (Status == 0) Status = status;
+}
 
 int ExitStatus() { return Status; }
 

@@ -9,8 +9,9 @@ constexpr int kPathRoom = 4096 + 128;
 // Formats and writes a message on standard output at once.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A step failed that the run goes on after; the run then ends with status 1.
-void NoteFailure();
+// A step failed that the run goes on after; the run then ends with the
+// first status noted (1 unless a step had a status of its own).
+void NoteFailure(int status = 1);
 int ExitStatus();
 
 // Ends the run when a terminating signal came meanwhile (after the work

@@ -16,17 +16,6 @@
 
 namespace platform {
 
-namespace {
-
-// O_NONBLOCK keeps the open of a FIFO from hanging; the transfer itself
-// blocks as usual.
-void ClearNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
-}  // namespace
-
 int GetAttributes(const char* name) {
   struct stat st;
   if (stat(name, &st) != 0) return -1;
@@ -76,16 +65,27 @@ bool EntryExists(const char* name) {
   return lstat(name, &st) == 0;
 }
 
-int OpenForAppend(const char* name) {
-  int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+int CreateNewFile(const char* name, int& held) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0) {
+    int saved = errno;
     close(fd);
+    unlink(name);
+    errno = saved;
     return -1;
   }
-  ClearNonBlocking(fd);
   return fd;
+}
+
+bool DeleteHeldFile(const char* name, int held) {
+  struct stat named, ours;
+  bool same = lstat(name, &named) == 0 && fstat(held, &ours) == 0 &&
+              named.st_dev == ours.st_dev && named.st_ino == ours.st_ino;
+  bool deleted = same && unlink(name) == 0;
+  close(held);
+  return deleted;
 }
 
 bool WriteAll(int fd, const char* bytes, size_t size) {

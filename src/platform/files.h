@@ -20,9 +20,16 @@ bool IsPlainDirectory(const char* name);
 // True when an entry of that name exists (a link counts, dangling or not).
 bool EntryExists(const char* name);
 
-// Opens a file for appending, creating it (mode 0666 less the umask) when
-// absent; never follows a symbolic link. Returns a descriptor or -1.
-int OpenForAppend(const char* name);
+// Creates a new file, readable and writable by its owner only. An entry of
+// that name, of any kind (a link included, dangling or not), makes it fail
+// with errno EEXIST and is left as it is. Returns a descriptor to write
+// with, and in held a second one that keeps the file known until
+// DeleteHeldFile: while it is open, no other file can take its inode.
+// Returns -1 with errno set on failure.
+int CreateNewFile(const char* name, int& held);
+// Deletes the name only while it is still the held file, and closes held;
+// false when the name is another entry now, or could not be deleted.
+bool DeleteHeldFile(const char* name, int held);
 // Writes all bytes; false on any failure.
 bool WriteAll(int fd, const char* bytes, size_t size);
 // Closes; false when the close reports an error.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <spawn.h>
@@ -30,6 +31,15 @@ void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
   sigaction(sig, &sa, old);
 }
 
+// Without PATH the program is looked for along the system's default path,
+// and gets that path: the archiver crashes when it has none.
+void UseDefaultSearchPath() {
+  if (std::getenv("PATH") != nullptr) return;
+  char path[1024];
+  size_t length = confstr(_CS_PATH, path, sizeof path);
+  if (length > 0 && length <= sizeof path) setenv("PATH", path, 0);
+}
+
 void SetError(char* error, size_t size, int number) {
   if (error && size > 0) std::snprintf(error, size, "%s", std::strerror(number));
 }
@@ -38,6 +48,7 @@ void SetError(char* error, size_t size, int number) {
 
 int RunProgram(const char* file, const char* const* argv, char* error, size_t size) {
   if (error && size > 0) error[0] = '\0';
+  UseDefaultSearchPath();
 
   // What the child must not inherit: our ignored signals and our mask.
   posix_spawnattr_t attr;

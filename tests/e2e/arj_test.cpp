@@ -2,6 +2,7 @@
 // must make arj do the work.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "kelvor_run.h"
@@ -107,30 +108,69 @@ TEST_F(ArjTest, StoreMovesTheMarkedFilesIntoTheArchive) {
   EXPECT_EQ(ExtractedInto("STORE.arj", "B.COM"), kBContents);
 }
 
-TEST_F(ArjTest, ExtractAndXtractUnpackIntoTheCurrentDirectory) {
+TEST_F(ArjTest, ExtractAndXtractUnpackIntoTheTypedDirectory) {
   struct Case {
     const char* word;
-    const char* memberAt;  // where SUB/C.TXT lands
-    const char* notAt;
-  } cases[] = {{"e", "C.TXT", "SUB/C.TXT"}, {"x", "SUB/C.TXT", "C.TXT"}};
+    const char* typed;
+    const char* argument;  // the directory as handed over, "" for none
+    const char* into;      // where the members land
+  } cases[] = {
+      {"e", "OUT", " OUT/", "OUT/"},
+      {"x", "OUT/", " OUT/", "OUT/"},
+      {"e", "", "", ""},
+      {"x", "", "", ""},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.word);
+    SCOPED_TRACE(std::string(c.word) + " into \"" + c.typed + "\"");
     RemoveTree(dir_);
     dir_ = MakeTempDir();
     MakeFile("A.EXE", kAContents);
     mkdir(Path("SUB").c_str(), 0755);
     MakeFile("SUB/C.TXT", "in sub");
     Arj({"a", "-y", "PACK", "A.EXE", "SUB/C.TXT"}, dir_);
-    // SUB stays so that arj x need not ask to make it.
     std::remove(Path("A.EXE").c_str());
     std::remove(Path("SUB/C.TXT").c_str());
-    EXPECT_EQ(Run({"PACK.arj"}, 1, {"e", "Enter", c.word, "Enter"}, "Enter directory name:", "OUT"),
+    // The directories are there, so that arj x need not ask to make them.
+    mkdir(Path("OUT").c_str(), 0755);
+    mkdir(Path("OUT/SUB").c_str(), 0755);
+    EXPECT_EQ(Run({"PACK.arj"}, 1, {"e", "Enter", c.word, "Enter"}, "Enter directory name:", c.typed),
               0);
-    EXPECT_EQ(Stdout().rfind(std::string("\n\nARJ ") + c.word + " PACK.arj\n", 0), 0u) << Stdout();
-    EXPECT_EQ(ReadFile(Path("A.EXE")), kAContents);
-    EXPECT_EQ(ReadFile(Path(c.memberAt)), "in sub");
-    EXPECT_FALSE(Exists(Path(c.notAt)));
-    EXPECT_FALSE(Exists(Path("OUT")));
+    EXPECT_EQ(Stdout().rfind(std::string("\n\nARJ ") + c.word + " PACK.arj" + c.argument + "\n", 0), 0u)
+        << Stdout();
+    const std::string into = c.into, other = into.empty() ? "OUT/" : "";
+    const std::string member = std::string(c.word) == "x" ? "SUB/C.TXT" : "C.TXT";
+    EXPECT_EQ(ReadFile(Path(into + "A.EXE")), kAContents);
+    EXPECT_EQ(ReadFile(Path(into + member)), "in sub");
+    for (const char* name : {"A.EXE", "C.TXT", "SUB/C.TXT"}) EXPECT_FALSE(Exists(Path(other + name))) << other + name;
+    EXPECT_FALSE(Exists(Path(into + (member == "C.TXT" ? "SUB/C.TXT" : "C.TXT"))));
+  }
+}
+
+// arj adds .arj to an archive's name without a dot; kelvor must make it
+// open the marked file, even when a NAME.arj stands beside it.
+TEST_F(ArjTest, MarkedNameWithoutADotIsTheArchiveOpened) {
+  struct Case {
+    const char* name;
+    const char* shown;  // as handed over
+  } cases[] = {{"data", "data."}, {"-x", "./-x."}, {"!b", "./!b."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(dir_);
+    dir_ = MakeTempDir();
+    MakeFile("A.EXE", kAContents);
+    MakeFile("B.COM", kBContents);
+    Arj({"a", "-y", "MARKED", "A.EXE"}, dir_);
+    Arj({"a", "-y", "OTHER", "B.COM"}, dir_);
+    ASSERT_EQ(std::rename(Path("MARKED.arj").c_str(), Path(c.name).c_str()), 0);
+    ASSERT_EQ(std::rename(Path("OTHER.arj").c_str(), Path(std::string(c.name) + ".arj").c_str()), 0);
+    std::remove(Path("A.EXE").c_str());
+    std::remove(Path("B.COM").c_str());
+    mkdir(Path("OUT").c_str(), 0755);
+    EXPECT_EQ(Run({c.name}, 1, {"e", "Enter", "Enter"}, "Enter directory name:", "OUT"), 0);
+    EXPECT_EQ(Stdout().rfind(std::string("\n\nARJ e ") + c.shown + " OUT/\n", 0), 0u) << Stdout();
+    EXPECT_EQ(ReadFile(Path("OUT/A.EXE")), kAContents);
+    EXPECT_FALSE(Exists(Path("OUT/B.COM")));
+    EXPECT_FALSE(Exists(Path("B.COM")));
   }
 }
 
@@ -145,6 +185,77 @@ TEST_F(ArjTest, ListShowsTheArchiversListingAfterItsLine) {
   EXPECT_NE(listing.find("\nB.COM "), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with(kClosing)) << out;
   EXPECT_EQ(out.find("ARJ l C.TXT"), std::string::npos);
+}
+
+// The walk goes on past an archive arj fails on; the run then ends with
+// arj's status, or 128 + the signal that ended it.
+TEST_F(ArjTest, ArchiversFailureIsTheRunsStatus) {
+  Arj({"a", "-y", "PACK", "A.EXE"}, dir_);
+  MakeFile("JUNK.ARJ", "not an archive");
+  Session direct;
+  Options o;
+  o.argv = {"arj", "l", "JUNK.ARJ"};
+  o.cwd = dir_;
+  o.env = {kArjPath};
+  o.noControllingTty = true;
+  ASSERT_TRUE(direct.Start(o)) << direct.Error();
+  const int junkStatus = direct.WaitExit(20000);
+  ASSERT_GT(junkStatus, 0) << direct.Output();
+
+  // JUNK.ARJ first in the grid, PACK.arj second.
+  EXPECT_EQ(Run({"JUNK.ARJ", "PACK.arj"}, 2, {"l", "Enter"}, nullptr, ""), junkStatus);
+  std::string out = Stdout();
+  EXPECT_NE(out.find("ARJ l JUNK.ARJ\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ARJ l PACK.arj\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nA.EXE "), std::string::npos) << "the second archive was listed: " << out;
+  EXPECT_TRUE(out.ends_with(kClosing)) << out;
+
+  // Past a file size limit arj dies of SIGXFSZ.
+  RemoveTree(dir_);
+  dir_ = MakeTempDir();
+  std::string noise(1 << 20, '\0');  // bytes that do not compress
+  unsigned state = 1;
+  for (char& b : noise) b = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  MakeFile("BIG.BIN", noise);
+  Session s;
+  o = Options{};
+  o.argv = {"sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", KELVOR_BINARY, "BIG.BIN"};
+  o.cwd = dir_;
+  o.env = {kArjPath};
+  o.stdoutFile = Path(".stdout");
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+  s.SendKey("Space");
+  ASSERT_TRUE(s.WaitForText("←"));
+  s.SendKey("Tab");
+  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  s.SendKey("Enter");
+  ASSERT_TRUE(s.WaitForText("Store"));
+  s.SendKey("Enter");
+  ASSERT_TRUE(s.WaitForText("Enter archive name:"));
+  s.Send("BACK");
+  ASSERT_TRUE(s.WaitForText("BACK"));
+  s.SendKey("Enter");
+  EXPECT_EQ(s.WaitExit(20000), 128 + SIGXFSZ) << s.Dump();
+  EXPECT_TRUE(Stdout().ends_with(kClosing)) << Stdout();
+  EXPECT_FALSE(Exists(Path(kScratch)));
+}
+
+// arj crashes when it has no PATH; kelvor hands it the system's default.
+TEST_F(ArjTest, ListRunsWithPathUnset) {
+  Arj({"a", "-y", "PACK", "A.EXE"}, dir_);
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"PACK.arj"}, false, 25, 80, {"PATH"}));
+  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+  s.SendKey("Space");
+  ASSERT_TRUE(s.WaitForText("←"));
+  s.SendKey("Tab");
+  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  s.SendKey("l");
+  ASSERT_TRUE(s.WaitForText("List files in selected archive"));
+  s.SendKey("Enter");
+  EXPECT_EQ(s.WaitExit(20000), 0) << s.Dump();
+  EXPECT_NE(Stdout().find("\nA.EXE "), std::string::npos) << Stdout();
 }
 
 }  // namespace

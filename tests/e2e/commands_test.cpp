@@ -57,6 +57,14 @@ class CommandTest : public KelvorTest {
     ASSERT_TRUE(s.WaitQuiet(80));
     s.SendKey("Enter");
   }
+  // Waits until an entry of that name exists, reading the screen meanwhile.
+  static bool WaitForFile(Session& s, const std::string& path) {
+    for (int waited = 0; waited < 5000; waited += 10) {
+      if (Exists(path)) return true;
+      s.Pump(10);
+    }
+    return Exists(path);
+  }
   // Add (word "a") or Store ("s") into archive.
   void AddOrStore(Session& s, const std::string& word, const std::string& archive) {
     Key(s, "a");
@@ -71,20 +79,13 @@ TEST_F(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
   struct Case {
     const char* word;
     const char* command;
-    const char* existing;  // a KELVOR.$$$ already there, or nullptr
-    const char* list;
-  } cases[] = {
-      {"a", "a", nullptr, "A.EXE\nB.COM\n"},
-      {"s", "m", nullptr, "A.EXE\nB.COM\n"},
-      {"a", "a", "OLD.TXT\n", "OLD.TXT\nA.EXE\nB.COM\n"},
-  };
+  } cases[] = {{"a", "a"}, {"s", "m"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.word) + (c.existing ? " with a list already there" : ""));
+    SCOPED_TRACE(c.word);
     FreshDir();
     MakeFile("A.EXE");
     MakeFile("B.COM");
     MakeFile("C.TXT");
-    if (c.existing) MakeFile(kScratch, c.existing);
     Session s;
     // A.EXE and B.COM marked, C.TXT not.
     StartInMenu(s, {"A.EXE", "B.COM", "C.TXT"}, {"Space", "Space"}, FakeArj());
@@ -96,7 +97,7 @@ TEST_F(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", c.command, "BACKUP", "!KELVOR.$$$"}));
     EXPECT_EQ(runs[0].cwd, RealDir());
-    EXPECT_EQ(runs[0].lists, std::vector<std::string>{c.list});
+    EXPECT_EQ(runs[0].lists, std::vector<std::string>{"A.EXE\nB.COM\n"});
     EXPECT_FALSE(Exists(Path(kScratch))) << "the list is deleted after the run";
     ExpectNormalModes(s);
   }
@@ -120,20 +121,26 @@ TEST_F(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
     StartInMenu(s, {"A.ARJ", "B.TXT", "C.ARJ"}, {"Down", "Down", "Space", "Space"}, FakeArj());
     for (const std::string& k : c.menuKeys) Key(s, k);
     s.SendKey("Enter");
-    if (c.menuKeys.size() > 1) Answer(s, "Enter directory name:", "OUTDIR");
+    const bool prompted = c.menuKeys.size() > 1;
+    if (prompted) Answer(s, "Enter directory name:", "OUTDIR");
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
-    std::string cmd = c.command;
-    EXPECT_EQ(Stdout(), "\n\nARJ " + cmd + " A.ARJ\nfake arj: " + cmd + " A.ARJ\nARJ " + cmd +
-                            " C.ARJ\nfake arj: " + cmd + " C.ARJ\n" + kClosing);
+    // The typed directory goes after each archive, as the archiver's
+    // destination; the archiver runs here.
+    const std::string cmd = c.command, into = prompted ? " OUTDIR/" : "";
+    EXPECT_EQ(Stdout(), "\n\nARJ " + cmd + " A.ARJ" + into + "\nfake arj: " + cmd + " A.ARJ" + into +
+                            "\nARJ " + cmd + " C.ARJ" + into + "\nfake arj: " + cmd + " C.ARJ" + into +
+                            "\n" + kClosing);
     std::vector<ArjRun> runs = Runs();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", cmd, "A.ARJ"}));
-    EXPECT_EQ(runs[1].args, (std::vector<std::string>{"ARJ", cmd, "C.ARJ"}));
+    std::vector<std::string> args = {"ARJ", cmd, "A.ARJ"};
+    if (prompted) args.push_back("OUTDIR/");
+    EXPECT_EQ(runs[0].args, args);
+    args[2] = "C.ARJ";
+    EXPECT_EQ(runs[1].args, args);
     for (const ArjRun& r : runs) {
-      EXPECT_EQ(r.cwd, RealDir()) << "the typed directory is not where it runs";
+      EXPECT_EQ(r.cwd, RealDir());
       EXPECT_TRUE(r.lists.empty());
     }
-    EXPECT_FALSE(Exists(Path("OUTDIR")));
   }
 }
 
@@ -231,31 +238,108 @@ TEST_F(CommandTest, EmptyArchiveNameShowsANoticeAndTouchesNothing) {
   }
 }
 
-TEST_F(CommandTest, ScratchListThatIsASymlinkIsNotFollowed) {
+// A list left by a killed run, one planted by another user, a hard or a
+// symbolic link to a file of the user's: the archiver must never act on
+// names that were not marked, and nothing of that entry may change.
+TEST_F(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
+  enum Kind { kLeftOver, kPlanted, kHardLink, kSymlink, kDangling, kDirectory, kFifo };
   struct Case {
-    const char* target;
-    const char* contents;  // nullptr: a dangling link
-  } cases[] = {{"TARGET.TXT", "keep\n"}, {"NEW.TXT", nullptr}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
+    Kind kind;
+    const char* what;
+  } cases[] = {{kLeftOver, "a list left behind"}, {kPlanted, "a list planted by another user"},
+               {kHardLink, "a hard link to notes"}, {kSymlink, "a symbolic link to notes"},
+               {kDangling, "a dangling link"},      {kDirectory, "a directory"},
+               {kFifo, "a FIFO"}};
+  for (const char* word : {"a", "s"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(word) + ": " + c.what);
+      FreshDir();
+      MakeFile("A.EXE");
+      MakeFile("notes.txt", "my notes\n");
+      MakeFile("secret.key", "private\n");
+      const std::string list = Path(kScratch);
+      switch (c.kind) {
+        case kLeftOver:
+          MakeFile(kScratch, "notes.txt\n");
+          break;
+        case kPlanted:
+          MakeFile(kScratch, "secret.key\n");
+          chmod(list.c_str(), 0666);
+          if (geteuid() == 0) {
+            ASSERT_EQ(chown(list.c_str(), 65534, 65534), 0);
+          }
+          break;
+        case kHardLink:
+          ASSERT_EQ(link(Path("notes.txt").c_str(), list.c_str()), 0);
+          break;
+        case kSymlink:
+          ASSERT_EQ(symlink("notes.txt", list.c_str()), 0);
+          break;
+        case kDangling:
+          ASSERT_EQ(symlink("NEW.TXT", list.c_str()), 0);
+          break;
+        case kDirectory:
+          ASSERT_EQ(mkdir(list.c_str(), 0755), 0);
+          break;
+        case kFifo:
+          ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+          break;
+      }
+      struct stat before;
+      ASSERT_EQ(lstat(list.c_str(), &before), 0);
+      Session s;
+      StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
+      AddOrStore(s, word, "BACKUP");
+      EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+      EXPECT_EQ(Stdout(), "\n\nCan't open scratch file: KELVOR.$$$ exists already and is left as it is\n" +
+                              std::string(kClosing));
+      EXPECT_FALSE(Exists(Path("arj.log"))) << "the archiver must not run";
+      struct stat after;
+      ASSERT_EQ(lstat(list.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_size, before.st_size);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      EXPECT_EQ(ReadFile(Path("notes.txt")), "my notes\n");
+      EXPECT_EQ(ReadFile(Path("secret.key")), "private\n");
+      EXPECT_EQ(ReadFile(Path("A.EXE")), "x");
+      EXPECT_FALSE(Exists(Path("NEW.TXT")));
+    }
+  }
+}
+
+// The list is made private, and after the archiver only the file kelvor
+// made is deleted: another entry under that name since stays.
+TEST_F(CommandTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced while the archiver ran" : "left as made");
     FreshDir();
     MakeFile("A.EXE");
-    if (c.contents) MakeFile(c.target, c.contents);
-    ASSERT_EQ(symlink(c.target, Path(kScratch).c_str()), 0);
+    std::vector<std::string> env = FakeArj();
+    env.push_back("FAKE_ARJ_READY=" + Path("ready"));
+    if (replaced) env.push_back("FAKE_ARJ_WAIT_FOR=" + Path("go"));
     Session s;
-    StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
+    StartInMenu(s, {"A.EXE"}, {"Space"}, env);
     AddOrStore(s, "a", "BACKUP");
-    EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
-    EXPECT_EQ(Stdout(), "\n\nCan't open scratch file\n" + std::string(kClosing));
-    EXPECT_FALSE(Exists(Path("arj.log"))) << "the archiver must not run";
-    if (c.contents) {
-      EXPECT_EQ(ReadFile(Path(c.target)), c.contents);
-    } else {
-      EXPECT_FALSE(Exists(Path(c.target)));
+    ASSERT_TRUE(WaitForFile(s, Path("ready")));
+    struct stat made;
+    if (replaced) {
+      ASSERT_EQ(lstat(Path(kScratch).c_str(), &made), 0);
+      EXPECT_EQ(made.st_mode & 0777, 0600u);
+      ASSERT_EQ(unlink(Path(kScratch).c_str()), 0);
+      MakeFile(kScratch, "someone else's\n");
+      MakeFile("go");
     }
-    char link[64] = {};
-    EXPECT_GT(readlink(Path(kScratch).c_str(), link, sizeof link - 1), 0);
-    EXPECT_STREQ(link, c.target);
+    EXPECT_EQ(s.WaitExit(), replaced ? 1 : 0) << s.Dump();
+    const std::string line = "a BACKUP !KELVOR.$$$\n";
+    std::string expected = "\n\nARJ " + line + "fake arj: " + line;
+    if (replaced) {
+      expected += "\nKELVOR.$$$ is no longer the list KELVOR wrote; it is left as it is\n";
+      EXPECT_EQ(ReadFile(Path(kScratch)), "someone else's\n");
+    } else {
+      EXPECT_FALSE(Exists(Path(kScratch)));
+    }
+    EXPECT_EQ(Stdout(), expected + kClosing);
   }
 }
 

@@ -4,7 +4,8 @@
 // prints one line so the tests see where its output falls.
 // $FAKE_ARJ_EXIT sets its status, $FAKE_ARJ_SLEEP_MS makes it wait first
 // (after $FAKE_ARJ_READY, a file it creates, tells that it runs), and
-// $FAKE_ARJ_SIGNAL makes it die of that signal.
+// $FAKE_ARJ_SIGNAL makes it die of that signal. $FAKE_ARJ_WAIT_FOR makes it
+// wait, after $FAKE_ARJ_READY, until that file exists (20 s at most).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     FILE* f = std::fopen(ready, "w");
     if (f) std::fclose(f);
   }
+  if (const char* go = std::getenv("FAKE_ARJ_WAIT_FOR"))
+    for (int waited = 0; waited < 20000 && access(go, F_OK) != 0; waited += 5) usleep(5000);
   if (const char* ms = std::getenv("FAKE_ARJ_SLEEP_MS")) usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
   if (const char* sig = std::getenv("FAKE_ARJ_SIGNAL")) raise(std::atoi(sig));
   const char* status = std::getenv("FAKE_ARJ_EXIT");

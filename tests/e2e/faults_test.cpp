@@ -180,7 +180,7 @@ TEST_F(FaultTest, SignalsWhileTheArchiverRuns) {
       {"terminal hung up", kHangUp, 20000, 128 + SIGHUP},
       {"SIGTERM to kelvor", kTerm, 20000, 128 + SIGTERM},
       {"SIGINT to kelvor alone", kKillInt, 2000, 0},
-      {"Ctrl-C typed", kCtrlC, 20000, 0},
+      {"Ctrl-C typed", kCtrlC, 20000, 128 + SIGINT},  // the archiver's end is the run's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,15 +228,16 @@ TEST_F(FaultTest, SignalsWhileTheArchiverRuns) {
   }
 }
 
-TEST_F(FaultTest, ArchiverKilledOrFailingIsNotLookedAt) {
+TEST_F(FaultTest, ArchiverKilledOrFailingIsTheRunsStatus) {
   struct Case {
     const char* env;
     bool list;  // List of two archives, else Add
+    int status;
   } cases[] = {
-      {"FAKE_ARJ_SIGNAL=9", false},
-      {"FAKE_ARJ_EXIT=2", false},
-      {"FAKE_ARJ_SIGNAL=9", true},
-      {"FAKE_ARJ_EXIT=2", true},
+      {"FAKE_ARJ_SIGNAL=9", false, 128 + 9},
+      {"FAKE_ARJ_EXIT=2", false, 2},
+      {"FAKE_ARJ_SIGNAL=9", true, 128 + 9},
+      {"FAKE_ARJ_EXIT=2", true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.env) + (c.list ? " List" : " Add"));
@@ -253,7 +254,7 @@ TEST_F(FaultTest, ArchiverKilledOrFailingIsNotLookedAt) {
       for (const char* k : {"a", "Enter", "Enter"}) Key(s, k);
       ASSERT_NO_FATAL_FAILURE(Answer(s, "Enter archive name:", "BACK"));
     }
-    EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+    EXPECT_EQ(s.WaitExit(), c.status) << s.Dump();
     ExpectNothingLeft(s);
     ExpectNormalModes(s);
     EXPECT_FALSE(Exists(Path(kScratch)));

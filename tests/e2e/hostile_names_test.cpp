@@ -23,15 +23,17 @@ struct Hostile {
   std::string name;
   std::string shown;   // as printed on standard output
   std::string glyphs;  // the grid cell, 14 columns without padding
-  bool literal;        // arj takes it as it is (in a list file and as an argument)
+  bool literal;        // arj takes it as it is, harmlessly (in a list file and as an argument)
 };
 
 std::vector<Hostile> HostileNames() {
   const std::string longName(255, 'N');
   return {
-      {"\x1b[31mRED", "?[31mRED", "←[31mRED", true},
-      {"\x1b]0;title\x07", "?]0;title?", "←]0;title•", true},
-      {"bel\x07", "bel?", "bel•", true},
+      // arj prints names as they are: a control would reach the terminal.
+      {"\x1b[31mRED", "?[31mRED", "←[31mRED", false},
+      {"\x1b]0;title\x07", "?]0;title?", "←]0;title•", false},
+      {"bel\x07", "bel?", "bel•", false},
+      {"del\x7f", "del?", "del⌂", false},
       {"new\nline", "new?line", "new◙line", false},
       {"car\rret", "car?ret", "car♪ret", false},
       {"\xff\xfe", "??", "��", true},
@@ -45,6 +47,9 @@ std::vector<Hostile> HostileNames() {
       {"$HOME", "$HOME", "$HOME", true},
       {"a*", "a*", "a*", false},  // arj expands wildcards in list lines
       {"q?x", "q?x", "q?x", false},
+      {"..x", "..x", "..x", false},  // arj never ends on a name beginning with ".."
+      {"...", "...", "...", false},
+      {"plain", "plain", "plain", true},  // no dot: arj would add .arj to an archive's name
   };
 }
 
@@ -187,10 +192,9 @@ TEST_F(HostileNamesTest, ShownAsGlyphsAndNoControlByteReachesTheTerminal) {
   s.SendKey("y");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   ExpectNormalModes(s);
-  EXPECT_TRUE(s.WaitForText("Deleting ?]0;title?"));
-  EXPECT_TRUE(s.WaitForText("Deleting new?line"));
-
   const std::string& out = s.Output();
+  EXPECT_NE(out.find("Deleting ?]0;title?"), std::string::npos);
+  EXPECT_NE(out.find("Deleting new?line"), std::string::npos);
   EXPECT_EQ(out.find("\x1b]"), std::string::npos) << "an OSC from a name";
   EXPECT_EQ(out.find("\x1b[31m"), std::string::npos) << "a colour from a name";
   EXPECT_EQ(std::count(out.begin(), out.end(), '\x07'), 0);
@@ -312,11 +316,12 @@ TEST_F(HostileNamesTest, ListHandsTheArchiverExactlyTheMarkedNameOrRefusesIt) {
       continue;
     }
     EXPECT_EQ(status, 0);
-    std::string argument = h.name[0] == '-' ? "./" + h.name : h.name;
+    std::string prefix = h.name[0] == '-' ? "./" : "";
+    std::string suffix = h.name.find('.') == std::string::npos ? "." : "";
     std::vector<ArjRun> runs = ReadRuns(ReadFile(Path("arj.log")));
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "l", argument}));
-    std::string shown = h.name[0] == '-' ? "./" + h.shown : h.shown;
+    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "l", prefix + h.name + suffix}));
+    std::string shown = prefix + h.shown + suffix;
     EXPECT_EQ(Stdout().rfind("\n\nARJ l " + shown + "\n", 0), 0u) << Stdout();
   }
 }

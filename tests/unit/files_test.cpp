@@ -116,47 +116,62 @@ TEST_F(FilesTest, AttributesFollowModeAndType) {
   for (const Case& c : cases) EXPECT_EQ(platform::GetAttributes(Path(c.name).c_str()), c.expected) << c.name;
 }
 
-// --- OpenForAppend, WriteAll, CloseFile, DeleteFile ---
+// --- CreateNewFile, DeleteSameFile, WriteAll, CloseFile, DeleteFile ---
 
-TEST_F(FilesTest, AppendAddsAfterExistingContentAndCreatesWhenAbsent) {
-  WriteFile(Path("log"), "abc\r\n");
-  int fd = platform::OpenForAppend(Path("log").c_str());
-  ASSERT_GE(fd, 0);
-  EXPECT_TRUE(platform::WriteAll(fd, "def", 3));
-  EXPECT_TRUE(platform::CloseFile(fd));
-  EXPECT_EQ(ReadFile(Path("log")), "abc\r\ndef");
-
-  mode_t old = umask(022);
-  fd = platform::OpenForAppend(Path("new").c_str());
-  umask(old);
-  ASSERT_GE(fd, 0);
-  EXPECT_TRUE(platform::WriteAll(fd, "one", 3));
-  EXPECT_TRUE(platform::WriteAll(fd, "two", 3));
-  EXPECT_TRUE(platform::CloseFile(fd));
-  EXPECT_EQ(ReadFile(Path("new")), "onetwo");
-  struct stat st;
-  ASSERT_EQ(stat(Path("new").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+TEST_F(FilesTest, NewFileIsPrivateAndOnlyItIsDeleted) {
+  for (const char* since : {"nothing", "renamed away", "deleted and made anew"}) {
+    SCOPED_TRACE(since);
+    const std::string list = Path("list");
+    unlink(list.c_str());
+    int held = -1;
+    int fd = platform::CreateNewFile(list.c_str(), held);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(held, 0);
+    EXPECT_TRUE(platform::WriteAll(fd, "one", 3));
+    EXPECT_TRUE(platform::CloseFile(fd));
+    EXPECT_EQ(ReadFile(list), "one");
+    struct stat st;
+    ASSERT_EQ(stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::string other = since;
+    if (other == "nothing") {
+      EXPECT_TRUE(platform::DeleteHeldFile(list.c_str(), held));
+      EXPECT_FALSE(Exists(list));
+      continue;
+    }
+    // Another file under that name since, even one that could have taken
+    // the inode of a deleted file: it stays.
+    if (other == "renamed away")
+      ASSERT_EQ(rename(list.c_str(), Path("moved").c_str()), 0);
+    else
+      ASSERT_EQ(unlink(list.c_str()), 0);
+    WriteFile(list, "theirs");
+    EXPECT_FALSE(platform::DeleteHeldFile(list.c_str(), held));
+    EXPECT_EQ(ReadFile(list), "theirs");
+  }
 }
 
-TEST_F(FilesTest, AppendRefusesLinksAndNonRegularFiles) {
-  WriteFile(Path("target"), "keep");
-  symlink("target", Path("link").c_str());
+TEST_F(FilesTest, NewFileRefusesEveryEntryThatExistsAndLeavesItAsItIs) {
+  WriteFile(Path("file"), "keep");
+  ASSERT_EQ(link(Path("file").c_str(), Path("hard").c_str()), 0);
+  symlink("file", Path("link").c_str());
   symlink("absent", Path("dangling").c_str());
   mkdir(Path("dir").c_str(), 0755);
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
-  // A reader on the FIFO makes its open succeed, so only the type check can
-  // refuse it.
+  // A reader on the FIFO would let an open for writing through.
   int reader = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
 
-  for (const char* name : {"link", "dangling", "dir", "fifo"}) {
-    int fd = platform::OpenForAppend(Path(name).c_str());
+  for (const char* name : {"file", "hard", "link", "dangling", "dir", "fifo"}) {
+    int held = -1;
+    errno = 0;
+    int fd = platform::CreateNewFile(Path(name).c_str(), held);
     EXPECT_EQ(fd, -1) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
     if (fd >= 0) close(fd);
   }
   close(reader);
-  EXPECT_EQ(ReadFile(Path("target")), "keep");
+  EXPECT_EQ(ReadFile(Path("file")), "keep");
   EXPECT_FALSE(Exists(Path("absent")));
 }
 
@@ -545,6 +560,10 @@ TEST_F(FilesTest, ProgramIsFoundAlongPathOnly) {
     int result = RunProgram(c.file, {c.file, "-c", "exit 0"}, &error);
     EXPECT_EQ(result, c.expected) << (c.path ? c.path : "(unset)") << " " << c.file << ": " << error;
   }
+
+  // Without PATH the program gets the default search path as its own.
+  unsetenv("PATH");
+  EXPECT_EQ(RunProgram("sh", {"sh", "-c", "[ -n \"$PATH\" ] && exit 3"}), 3);
 
   if (oldPath)
     setenv("PATH", restore.c_str(), 1);
