@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,7 +108,7 @@ struct ChildError {
   int err;
 };
 
-const char* const kStages[] = {"setsid", "TIOCSCTTY", "dup2", "chdir", "execve"};
+const char* const kStages[] = {"setsid", "TIOCSCTTY", "dup2", "chdir", "execve", "setrlimit"};
 
 [[noreturn]] void ChildFail(int pipeFd, int stage) {
   ChildError e{stage, errno};
@@ -281,6 +282,11 @@ bool Session::Start(const Options& opts) {
   errPipe[1] = Above2(errPipe[1]);
   const char* cwd = opts.cwd.empty() ? nullptr : opts.cwd.c_str();
   const int slaveFd = slave_;
+  bool closeStd[3] = {false, false, false};
+  for (int fd : opts.closedFds)
+    if (fd >= 0 && fd <= 2) closeStd[fd] = true;
+  struct rlimit files {};
+  files.rlim_cur = files.rlim_max = static_cast<rlim_t>(opts.openFilesLimit);
 
   pid_t pid = fork();
   if (pid < 0) {
@@ -306,6 +312,10 @@ bool Session::Start(const Options& opts) {
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
     if (cwd && chdir(cwd) < 0) ChildFail(ep, 3);
+    for (int fd = 0; fd <= 2; ++fd)
+      if (closeStd[fd]) close(fd);
+    // Last, as the limit also holds for what the steps before open.
+    if (opts.openFilesLimit > 0 && setrlimit(RLIMIT_NOFILE, &files) < 0) ChildFail(ep, 5);
     execve(program.c_str(), argvPtrs.data(), envPtrs.data());
     ChildFail(ep, 4);
   }
@@ -514,6 +524,22 @@ bool Session::WaitForRowText(int row, const std::string& utf8, int timeoutMs) {
     PumpOnce(MsLeft(deadline));
   }
   std::fprintf(stderr, "e2e: text not on row %d: \"%s\"\n%s", row, utf8.c_str(), Dump().c_str());
+  return false;
+}
+
+bool Session::WaitUntil(const std::function<bool()>& done, const std::string& what,
+                        int timeoutMs) {
+  auto deadline = After(timeoutMs);
+  for (;;) {
+    if (done()) return true;
+    if (MsLeft(deadline) == 0) break;
+    if (Exited() && !PumpOnce(std::min(100, MsLeft(deadline)))) {
+      if (done()) return true;
+      break;
+    }
+    PumpOnce(std::min(50, MsLeft(deadline)));
+  }
+  std::fprintf(stderr, "e2e: still waiting for %s\n%s", what.c_str(), Dump().c_str());
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct Options {
   // stdout/stderr not sent to files are captured through a pipe into
   // Output() (and fed to the screen).
   bool noControllingTty = false;
+  // Standard descriptors (0-2) the program starts with closed.
+  std::vector<int> closedFds{};
+  // If above 0: the program's RLIMIT_NOFILE, soft and hard (ulimit -n).
+  int openFilesLimit = 0;
 };
 
 class Session {
@@ -61,6 +66,10 @@ class Session {
   bool WaitForText(const std::string& utf8, int timeoutMs = 5000);
   bool WaitForRowText(int row, const std::string& utf8, int timeoutMs = 5000);
   bool WaitQuiet(int quietMs = 150, int timeoutMs = 5000);
+  // Reads output until done() holds; on a time-out prints what to stderr
+  // with the screen.
+  bool WaitUntil(const std::function<bool()>& done, const std::string& what,
+                 int timeoutMs = 5000);
 
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }

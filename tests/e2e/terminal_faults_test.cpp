@@ -1,0 +1,117 @@
+// The terminal and the descriptors under strain: standard descriptors
+// closed at start, too few descriptors left, writes to the terminal that
+// fail, and keys typed while the terminal is too small for the screen.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "kelvor_run.h"
+
+namespace e2e {
+namespace {
+
+const char kArjPath[] = "PATH=/usr/bin:/bin";
+
+using TerminalFaultTest = KelvorTest;
+
+// The screen's cell (row, column) holds the SelectionMark.
+bool MarkAt(const Session& s, int row, int column) { return s.Char(row, column) == U'\u2190'; }
+
+// The highlighted word of the menu bar (bright white on row 24).
+std::string Highlighted(const Session& s) {
+  std::string word;
+  for (int c = 2; c <= 40; c++)
+    if (s.Fg(24, c) == 15 && s.Char(24, c) != U' ') word += static_cast<char>(s.Char(24, c));
+  return word;
+}
+
+// A closed standard descriptor at start is opened on /dev/null before
+// anything else, so the terminal does not take its place and the archiver
+// starts with all three open: else arj opens its archive there and writes
+// its own progress text into it.
+TEST_F(TerminalFaultTest, ClosedStandardDescriptorsTakeNothingTheArchiverWrites) {
+  const std::string a("alpha\r\n\x1a\0end", 13);
+  const std::string b(3000, 'b');
+  for (int closed : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+    RemoveTree(dir_);
+    dir_ = MakeTempDir();
+    MakeFile("a.txt", a);
+    MakeFile("b.txt", b);
+    // The archiver is the real arj behind a script that notes what its
+    // descriptors 0, 1 and 2 are.
+    std::string bin = Path("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    WriteFile(bin + "/arj",
+              // The subshell's redirection leaves the script's own
+              // descriptors as they came.
+              "#!/bin/sh\n"
+              "(for fd in 0 1 2; do readlink /proc/$$/fd/$fd 2>/dev/null || echo closed; done)"
+              " >'" + Path("fds") + "'\n"
+              "exec /usr/bin/arj \"$@\"\n");
+    ASSERT_EQ(chmod((bin + "/arj").c_str(), 0755), 0);
+
+    Session s;
+    Options o;
+    o.argv = {KELVOR_BINARY, "a.txt", "b.txt"};
+    o.cwd = dir_;
+    o.env = {"PATH=" + bin + ":/usr/bin:/bin"};
+    o.stdoutFile = Path(".stdout");
+    o.closedFds = {closed};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+    s.SendKey("Space");
+    ASSERT_TRUE(s.WaitUntil([&] { return MarkAt(s, 3, 15); }, "a.txt marked"));
+    s.SendKey("Space");
+    ASSERT_TRUE(s.WaitUntil([&] { return MarkAt(s, 4, 15); }, "b.txt marked"));
+    s.SendKey("Tab");
+    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+    s.SendKey("a");
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForRowText(24, " Add  Store  Return"));
+    s.SendKey("s");
+    ASSERT_TRUE(s.WaitUntil([&] { return Highlighted(s) == "Store"; }, "Store highlighted"));
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText("Enter archive name:"));
+    s.Send("BK");
+    ASSERT_TRUE(s.WaitForRowText(25, " BK "));
+    s.SendKey("Enter");
+    ASSERT_EQ(s.WaitExit(20000), 0) << s.Dump();
+
+    std::istringstream fds(ReadFile(Path("fds")));
+    std::string fd0, fd1, fd2;
+    ASSERT_TRUE(std::getline(fds, fd0) && std::getline(fds, fd1) && std::getline(fds, fd2))
+        << "the archiver did not run";
+    std::string got[] = {fd0, fd1, fd2};
+    for (int fd = 0; fd <= 2; fd++) {
+      EXPECT_NE(got[fd], "closed") << "the archiver's descriptor " << fd;
+      if (fd == closed) {
+        EXPECT_EQ(got[fd], "/dev/null") << "the archiver's descriptor " << fd;
+      }
+    }
+    EXPECT_FALSE(Exists(Path("a.txt"))) << "Store moves the files";
+    EXPECT_FALSE(Exists(Path("b.txt")));
+    EXPECT_FALSE(Exists(Path(kScratch)));
+
+    // arj itself takes the archive apart again, in a directory of its own.
+    std::string out = Path("out");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    Session x;
+    Options xo;
+    xo.argv = {"arj", "x", "-y", Path("BK.arj")};
+    xo.cwd = out;
+    xo.env = {kArjPath};
+    xo.noControllingTty = true;
+    ASSERT_TRUE(x.Start(xo)) << x.Error();
+    EXPECT_EQ(x.WaitExit(20000), 0) << x.Output();
+    std::string backA = ReadFile(out + "/a.txt"), backB = ReadFile(out + "/b.txt");
+    EXPECT_TRUE(backA == a) << "a.txt came back as " << backA.size() << " bytes";
+    EXPECT_TRUE(backB == b) << "b.txt came back as " << backB.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace e2e
