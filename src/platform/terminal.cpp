@@ -204,33 +204,55 @@ void Suspend() {
 
 void RestoreAtExit() { RestoreTerminal(); }
 
+// Closes what OpenTerminal opened, with the message (and the cause) for
+// the user; returns false for the caller to pass on.
+bool FailToOpen(char* message, size_t size, const char* text, int err) {
+  if (err != 0)
+    std::snprintf(message, size, "%s: %s\n", text, std::strerror(err));
+  else
+    std::snprintf(message, size, "%s\n", text);
+  for (int& fd : SignalPipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  if (TtyFd >= 0) close(TtyFd);
+  TtyFd = -1;
+  return false;
+}
+
+const char kNoTerminal[] = "KELVOR needs a terminal, and this run has none.";
+
 }  // namespace
 
 bool OpenTerminal(char* message, size_t size) {
   TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (TtyFd < 0 || tcgetattr(TtyFd, &SavedModes) != 0) {
-    std::snprintf(message, size, "KELVOR needs a terminal, and this run has none.\n");
-    if (TtyFd >= 0) close(TtyFd);
-    TtyFd = -1;
-    return false;
-  }
+  // Without a controlling terminal the open fails with ENXIO; anything
+  // else (no descriptor left, no permission) is told as it is.
+  if (TtyFd < 0)
+    return errno == ENXIO ? FailToOpen(message, size, kNoTerminal, 0)
+                          : FailToOpen(message, size, "KELVOR can't open the terminal /dev/tty", errno);
+  if (tcgetattr(TtyFd, &SavedModes) != 0)
+    return errno == ENOTTY ? FailToOpen(message, size, kNoTerminal, 0)
+                           : FailToOpen(message, size, "KELVOR can't read the terminal's modes", errno);
   int rows = 0, columns = 0;
   if (ReadSize(rows, columns) && (rows < screen::kRows || columns < screen::kColumns)) {
-    std::snprintf(message, size,
+    char text[160];
+    std::snprintf(text, sizeof text,
                   "The terminal has %d columns and %d rows; KELVOR needs at least %d columns "
-                  "and %d rows.\n",
+                  "and %d rows.",
                   columns, rows, screen::kColumns, screen::kRows);
-    close(TtyFd);
-    TtyFd = -1;
-    return false;
+    return FailToOpen(message, size, text, 0);
   }
   Utf8 = LocaleTakesUtf8();
 
-  if (pipe(SignalPipe) == 0) {
-    for (int fd : SignalPipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+  if (pipe(SignalPipe) != 0) {
+    int err = errno;
+    SignalPipe[0] = SignalPipe[1] = -1;
+    return FailToOpen(message, size, "KELVOR can't make the pipe that wakes it on a signal", err);
+  }
+  for (int fd : SignalPipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   InstallHandler(SIGINT, NoteSignal, 0);
   InstallHandler(SIGTERM, NoteSignal, 0);
@@ -246,12 +268,8 @@ bool OpenTerminal(char* message, size_t size) {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     InstallHandler(sig, EmergencyRestore, SA_RESETHAND);
 #endif
-  if (!EnterRawMode()) {
-    std::snprintf(message, size, "KELVOR cannot set up the terminal.\n");
-    close(TtyFd);
-    TtyFd = -1;
-    return false;
-  }
+  if (!EnterRawMode())
+    return FailToOpen(message, size, "KELVOR can't put the terminal in raw mode", errno);
   std::atexit(RestoreAtExit);
   ResetKeyDecoder(Decoder);
   InvalidateFront(Front);

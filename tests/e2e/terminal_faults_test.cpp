@@ -113,5 +113,45 @@ TEST_F(TerminalFaultTest, ClosedStandardDescriptorsTakeNothingTheArchiverWrites)
   }
 }
 
+TEST_F(TerminalFaultTest, TooFewDescriptorsNameTheCauseNotAMissingTerminal) {
+  const std::string cause = std::strerror(EMFILE);
+  struct Case {
+    int limit;
+    std::string message;
+  } cases[] = {
+      // 0, 1 and 2 are open: nothing is left for the terminal.
+      {3, "KELVOR can't open the terminal /dev/tty: " + cause + "\n"},
+      // The terminal takes the last one: nothing for the signal pipe.
+      {4, "KELVOR can't make the pipe that wakes it on a signal: " + cause + "\n"},
+  };
+  {
+    // A build linked to shared libraries (the sanitizer one) can't even be
+    // loaded with no descriptor to spare.
+    Session probe;
+    Options o;
+    o.argv = {KELVOR_BINARY, "--version"};
+    o.noControllingTty = true;
+    o.openFilesLimit = 3;
+    ASSERT_TRUE(probe.Start(o)) << probe.Error();
+    probe.WaitExit();
+    if (probe.Output().find("error while loading shared libraries") != std::string::npos)
+      GTEST_SKIP() << "this kelvor can't be loaded at ulimit -n 3: " << probe.Output();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
+    MakeFile("A.TXT");
+    Session s;
+    Options o;
+    o.argv = {KELVOR_BINARY, "A.TXT"};
+    o.cwd = dir_;
+    o.stdoutFile = Path(".stdout");
+    o.openFilesLimit = c.limit;
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+    EXPECT_EQ(Stdout(), c.message + kClosing);
+    ExpectNormalModes(s);
+  }
+}
+
 }  // namespace
 }  // namespace e2e
