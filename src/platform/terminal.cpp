@@ -59,16 +59,18 @@ long long NowMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void WriteTty(const char* bytes, size_t size) {
-  while (size > 0 && TtyFd >= 0) {
+// Writes all of bytes to the terminal; false when some of them did not go
+// (an error, or a write that took nothing).
+bool WriteTty(const char* bytes, size_t size) {
+  while (size > 0) {
+    if (TtyFd < 0) return false;
     ssize_t n = write(TtyFd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     bytes += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
 }
 
 void NoteSignal(int sig) {
@@ -158,7 +160,8 @@ void DrawModel() {
   } else {
     RenderFrame(screen::Screen, Front, Utf8, FrameBytes);
   }
-  WriteTty(FrameBytes.data(), FrameBytes.size());
+  // What the terminal shows is no longer known: the next frame draws all.
+  if (!WriteTty(FrameBytes.data(), FrameBytes.size())) InvalidateFront(Front);
 }
 
 void QueueCodes(const uint16_t* codes, int count) {

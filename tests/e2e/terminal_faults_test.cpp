@@ -153,5 +153,107 @@ TEST_F(TerminalFaultTest, TooFewDescriptorsNameTheCauseNotAMissingTerminal) {
   }
 }
 
+// kelvor on a.txt, b.txt and c.txt under strace, its write number failWrite
+// failing with EIO (none for 0), through the keys Space, Down, Up and Tab.
+// Each step waits until strace has logged the frame that step writes, so
+// that the failed write is the frame meant even where nothing shows.
+class FailedWriteTest : public KelvorTest {
+ protected:
+  void SetUp() override {
+    KelvorTest::SetUp();
+    Session probe;
+    Options o;
+    o.argv = {"strace", "-f", "-o", "/dev/null", "true"};
+    o.noControllingTty = true;
+    if (!probe.Start(o)) GTEST_SKIP() << "no strace: " << probe.Error();
+    if (probe.WaitExit() != 0) GTEST_SKIP() << "strace can't trace here: " << probe.Output();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) MakeFile(name);
+  }
+
+  // Writes strace has logged as done (failed ones included).
+  int LoggedWrites(const std::string& logName) const {
+    std::istringstream log(ReadFile(Path(logName)));
+    int count = 0;
+    for (std::string line; std::getline(log, line);)
+      if (line.find("write(") != std::string::npos && line.find(") = ") != std::string::npos)
+        count++;
+    return count;
+  }
+  std::string InjectedWrite(const std::string& logName) const {
+    std::istringstream log(ReadFile(Path(logName)));
+    for (std::string line; std::getline(log, line);)
+      if (line.find("(INJECTED)") != std::string::npos) return line;
+    return "";
+  }
+
+  // The trace goes to the file logName, one for each run.
+  void Run(Session& s, int failWrite, const std::string& logName) {
+    Options o;
+    o.argv = {"strace", "-f", "-o", Path(logName), "-s", "4096", "-e", "trace=write"};
+    if (failWrite > 0) {
+      o.argv.push_back("-e");
+      o.argv.push_back("inject=write:error=EIO:when=" + std::to_string(failWrite));
+    }
+    for (const char* arg : {KELVOR_BINARY, "a.txt", "b.txt", "c.txt"}) o.argv.push_back(arg);
+    o.cwd = dir_;
+    o.stdoutFile = Path(".stdout");
+    // The leak checker of a sanitizer build refuses to run under ptrace.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env = {std::string("ASAN_OPTIONS=") + (asan && *asan ? asan + std::string(":") : "") +
+             "detect_leaks=0"};
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    // The scroll of the earlier contents, then the first frame.
+    int writes = 2;
+    ASSERT_TRUE(s.WaitUntil([&] { return LoggedWrites(logName) >= writes; }, "the first frame"));
+    for (const char* key : {"Space", "Down", "Up", "Tab"}) {
+      s.SendKey(key);
+      writes++;
+      ASSERT_TRUE(s.WaitUntil([&] { return LoggedWrites(logName) >= writes; },
+                              std::string("the frame after ") + key));
+    }
+    EXPECT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  }
+
+  // The first cell where the two screens differ, or "" when none does.
+  static std::string Difference(const Session& want, const Session& got) {
+    for (int r = 1; r <= want.Rows(); r++)
+      for (int c = 1; c <= want.Cols(); c++)
+        if (want.Char(r, c) != got.Char(r, c) || want.Fg(r, c) != got.Fg(r, c) ||
+            want.Bg(r, c) != got.Bg(r, c) || want.Bold(r, c) != got.Bold(r, c))
+          return "row " + std::to_string(r) + " column " + std::to_string(c) + ": want \"" +
+                 want.Row(r) + "\", got \"" + got.Row(r) + "\"";
+    if (want.CursorRow() != got.CursorRow() || want.CursorCol() != got.CursorCol())
+      return "cursor";
+    return "";
+  }
+};
+
+TEST_F(FailedWriteTest, AFrameThatFailedIsFollowedByAWholeScreen) {
+  Session want;
+  ASSERT_NO_FATAL_FAILURE(Run(want, 0, ".strace-none"));
+  ASSERT_TRUE(MarkAt(want, 3, 15)) << want.Dump();
+  struct Case {
+    const char* frame;
+    int write;           // the scroll is write 1
+    const char* holds;   // what the failed write carried
+  } cases[] = {
+      {"the first frame", 2, "KELVOR version"},
+      {"the frame that marks a.txt", 3, "a.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    Session got;
+    std::string logName = ".strace-" + std::to_string(c.write);
+    ASSERT_NO_FATAL_FAILURE(Run(got, c.write, logName));
+    std::string injected = InjectedWrite(logName);
+    ASSERT_NE(injected.find(c.holds), std::string::npos) << "failed write: " << injected;
+    EXPECT_EQ(Difference(want, got), "") << got.Dump();
+    got.SendKey("Esc");
+    EXPECT_EQ(got.WaitExit(), 0) << got.Dump();
+  }
+  want.SendKey("Esc");
+  EXPECT_EQ(want.WaitExit(), 0);
+}
+
 }  // namespace
 }  // namespace e2e
