@@ -164,8 +164,15 @@ void DrawModel() {
   if (!WriteTty(FrameBytes.data(), FrameBytes.size())) InvalidateFront(Front);
 }
 
+// Keys typed while the notice hides the screen were typed blind: each is
+// dropped with a bell, never acted on.
 void QueueCodes(const uint16_t* codes, int count) {
-  for (int i = 0; i < count; i++) screen::QueueKey(codes[i]);
+  for (int i = 0; i < count; i++) {
+    if (TooSmall)
+      RingTerminalBell();
+    else
+      screen::QueueKey(codes[i]);
+  }
 }
 
 // Reads what is waiting; returns false when the terminal has gone away.

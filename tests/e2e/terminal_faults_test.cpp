@@ -255,5 +255,33 @@ TEST_F(FailedWriteTest, AFrameThatFailedIsFollowedByAWholeScreen) {
   EXPECT_EQ(want.WaitExit(), 0);
 }
 
+TEST_F(TerminalFaultTest, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABell) {
+  MakeFile("A.TXT");
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
+  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+  s.SendKey("Space");
+  ASSERT_TRUE(s.WaitUntil([&] { return MarkAt(s, 3, 15); }, "A.TXT marked"));
+  s.SendKey("Tab");
+  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  s.SendKey("d");
+  s.SendKey("Enter");
+  ASSERT_TRUE(s.WaitForText("Delete marked files?"));
+  s.Resize(20, 80);
+  ASSERT_TRUE(s.WaitForText("KELVOR needs a terminal of 80x25"));
+  int bells = s.Bells();
+  s.Send("y\r");  // yes, or else Enter for no: neither may count unseen
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() >= bells + 2; }, "a bell for each hidden key"));
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitForText("Delete marked files?"));
+  EXPECT_TRUE(Exists(Path("A.TXT")));
+  s.SendKey("n");
+  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  s.SendKey("Esc");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(Stdout(), kClosing);
+  EXPECT_EQ(ReadFile(Path("A.TXT")), "x");
+}
+
 }  // namespace
 }  // namespace e2e
