@@ -20,22 +20,71 @@ namespace {
 char Directory[kPathRoom];
 char ShownDirectory[kPathRoom];
 
+// The marked sources as they stood before the walk: no destination that
+// was there before may be one of them.
+platform::FileStamp MarkedStamps[filelist::kMaxCells];
+int MarkedCount = 0;
+
+// The typed directory and the name joined with "/" (none added where the
+// directory ends in one).
+void MakeDestination(const char* name, char* destination, size_t size) {
+  size_t length = std::strlen(Directory);
+  bool joined = length > 0 && Directory[length - 1] == '/';
+  std::snprintf(destination, size, joined ? "%s%s" : "%s/%s", Directory, name);
+}
+
 void DeleteOrTell(const char* name, const char* shown, const char* format) {
   if (platform::DeleteFile(name)) return;
   Print(format, shown);
   NoteFailure();
 }
 
-}  // namespace
+// Refuses the whole command, before any file is touched, when the
+// destination of a marked file is that file itself or another marked file
+// (a link or a second name of it): a copy onto another marked file would
+// spoil it before its own copy.
+void RefuseMarkedDestinations() {
+  MarkedCount = 0;
+  for (int i = 0; i < filelist::FileCount; i++) {
+    filelist::FileCell& cell = *filelist::FileList[i];
+    if (filelist::CellMarked(cell) && MarkedCount < filelist::kMaxCells &&
+        platform::ReadFileStamp(cell.name, MarkedStamps[MarkedCount]))
+      MarkedCount++;
+  }
+  for (int i = 0; i < filelist::FileCount; i++) {
+    filelist::FileCell& cell = *filelist::FileList[i];
+    if (!filelist::CellMarked(cell)) continue;
+    char destination[kPathRoom];
+    MakeDestination(cell.name, destination, sizeof destination);
+    platform::FileStamp to, own;
+    if (!platform::ReadFileStamp(destination, to)) continue;
+    const char* format = nullptr;
+    if (platform::ReadFileStamp(cell.name, own) && platform::IsSameFile(to, own)) {
+      format = "\n\nCan't copy a file onto itself: %s\n";
+    } else {
+      for (int k = 0; k < MarkedCount && !format; k++)
+        if (platform::IsSameFile(to, MarkedStamps[k])) format = "\n\nCan't copy onto a marked file: %s\n";
+    }
+    if (!format) continue;
+    char shown[kPathRoom];
+    platform::MakePrintableName(destination, shown, sizeof shown);
+    Print(format, shown);
+    std::exit(1);
+  }
+}
 
-void CopyFile(const char* name) {
+// Copies name into the typed directory, on disk before it returns when
+// flush is set; ends the run when the copy was not done.
+void CopyIntoDirectory(const char* name, bool flush, platform::FileStamp* copied) {
   char destination[kPathRoom];
-  size_t length = std::strlen(Directory);
-  bool joined = length > 0 && Directory[length - 1] == '/';
-  std::snprintf(destination, sizeof destination, joined ? "%s%s" : "%s/%s", Directory, name);
+  MakeDestination(name, destination, sizeof destination);
+  platform::CopyOptions options;
+  options.flush = flush;
+  options.marked = MarkedStamps;
+  options.markedCount = MarkedCount;
+  platform::CopyResult result = platform::CopyFileContents(name, destination, options, copied);
 
   char shown[kPathRoom];
-  platform::CopyResult result = platform::CopyFileContents(name, destination);
   switch (result) {
     case platform::kCopyDone:
       return;
@@ -47,19 +96,45 @@ void CopyFile(const char* name) {
       platform::MakePrintableName(destination, shown, sizeof shown);
       Print("\n\nCan't copy a file onto itself: %s\n", shown);
       break;
+    case platform::kCopyOntoMarked:
+      platform::MakePrintableName(destination, shown, sizeof shown);
+      Print("\n\nCan't copy onto a marked file: %s\n", shown);
+      break;
     case platform::kCopyCantCreate:
     case platform::kCopyIncomplete:
       platform::MakePrintableName(destination, shown, sizeof shown);
       Print("\n\nCan't write %s\n", shown);
       break;
+    case platform::kCopyInterrupted:
+      // The partial copy is gone; the run ends with the signal's status.
+      EndIfSignalled();
+      break;
   }
   std::exit(1);
 }
+
+// Deletes the source once its copy is on disk, and only while it is still
+// the version that was copied: one saved over it meanwhile was not.
+void MoveFile(const char* name, const char* shown) {
+  platform::FileStamp copied;
+  CopyIntoDirectory(name, true, &copied);
+  if (!platform::IsSameVersion(name, copied)) {
+    Print("\nCan't delete %s: it changed during its copy", shown);
+    NoteFailure();
+    return;
+  }
+  DeleteOrTell(name, shown, "\nCan't delete %s");
+}
+
+}  // namespace
+
+void CopyFile(const char* name) { CopyIntoDirectory(name, false, nullptr); }
 
 void CopyMoveDelete(char letter) {
   screen::Cp437ToUtf8(screen::EntryBuffer, Directory, sizeof Directory);
   platform::MakePrintableName(Directory, ShownDirectory, sizeof ShownDirectory);
   Print("\n");
+  if (letter == 'C' || letter == 'M') RefuseMarkedDestinations();
   for (int i = 0; i < filelist::FileCount; i++) {
     filelist::FileCell& cell = *filelist::FileList[i];
     if (!filelist::CellMarked(cell)) continue;
@@ -68,8 +143,7 @@ void CopyMoveDelete(char letter) {
     platform::MakePrintableName(cell.name, shown, sizeof shown);
     if (letter == 'M') {
       Print("\nMoving %s to (directory) %s", shown, ShownDirectory);
-      CopyFile(cell.name);
-      DeleteOrTell(cell.name, shown, "\nCan't delete %s");
+      MoveFile(cell.name, shown);
     } else if (letter == 'C') {
       Print("\nCopying %s to (directory) %s", shown, ShownDirectory);
       CopyFile(cell.name);
@@ -77,7 +151,8 @@ void CopyMoveDelete(char letter) {
       Print("Deleting %s\n", shown);
       DeleteOrTell(cell.name, shown, "Can't delete %s\n");
     }
-    // Ctrl-C or a hang-up ends the walk between two files, never inside one.
+    // A signal between two files ends the walk there; one during a copy
+    // has ended it already.
     EndIfSignalled();
   }
 }

@@ -5,16 +5,57 @@ namespace platform {
 
 enum CopyResult {
   kCopyDone = 0,
-  kCopyCantOpenSource,    // the source cannot be opened for reading
-  kCopyCantCreate,        // the destination cannot be opened for writing
-  kCopySameFile,          // the destination is the source itself
-  kCopyIncomplete,        // a read, write or the close failed part-way
+  kCopyCantOpenSource,  // the source cannot be opened for reading
+  kCopyCantCreate,      // the destination cannot be opened for writing, is
+                        // no regular file, or cannot be cut to length 0
+  kCopySameFile,        // the destination is the source itself
+  kCopyOntoMarked,      // the destination is one of the files it must not be
+  kCopyIncomplete,      // a read, write, the flush or the close failed part-way
+  kCopyInterrupted,     // a terminating signal came during the copy
 };
 
-// Copies the file source byte for byte to destination, which is created
-// or cut to length 0. Nothing is touched for kCopyCantOpenSource,
-// kCopyCantCreate and kCopySameFile; after kCopyIncomplete the partial
-// destination has been removed.
-CopyResult CopyFileContents(const char* source, const char* destination);
+// One version of a file: which file it is (device and inode) and, for a
+// regular file, its length and modification time.
+struct FileStamp {
+  unsigned long long device;
+  unsigned long long inode;
+  bool regular;
+  long long size;
+  long long modifiedSeconds;
+  long long modifiedNanoseconds;
+};
+
+// The stamp of the file that name leads to, links followed; false when
+// there is none.
+bool ReadFileStamp(const char* name, FileStamp& stamp);
+
+// Whether two stamps are of the same file (device and inode).
+bool IsSameFile(const FileStamp& a, const FileStamp& b);
+
+// Whether name still leads to the version of the file that stamp was taken
+// of: the same file and, for a regular file, the same length and
+// modification time.
+bool IsSameVersion(const char* name, const FileStamp& stamp);
+
+struct CopyOptions {
+  // The copy counts as done only once it is on disk (a Move deletes its
+  // source after it).
+  bool flush = false;
+  // Files the destination must not be (the other marked sources).
+  const FileStamp* marked = nullptr;
+  int markedCount = 0;
+};
+
+// Copies the file source byte for byte to destination, which is created or
+// cut to length 0; an existing destination must be a regular file once
+// links are followed. copied, when given, receives the stamp of the source
+// as its copy began. A terminating signal (see PendingExitSignal) stops the
+// copy within one chunk of a few milliseconds.
+// Nothing is touched for kCopyCantOpenSource, kCopyCantCreate,
+// kCopySameFile and kCopyOntoMarked. After kCopyIncomplete and
+// kCopyInterrupted the partial destination has been removed (through a
+// link: cut to length 0, the link kept).
+CopyResult CopyFileContents(const char* source, const char* destination, const CopyOptions& options = {},
+                            FileStamp* copied = nullptr);
 
 }  // namespace platform

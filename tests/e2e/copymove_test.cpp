@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <regex>
+
 #include "kelvor_run.h"
 
 namespace e2e {
 namespace {
-
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
@@ -27,6 +29,21 @@ std::string BinaryContents() {
   return s;
 }
 
+// Whether strace can run a program here (ptrace may be barred).
+bool StraceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// strace in front of kelvor: the file system calls logged to log, and a
+// fault injected when injection is not empty (strace's "inject=" syntax).
+std::vector<std::string> Traced(const std::string& log, const std::string& injection = "") {
+  std::vector<std::string> argv = {"strace", "-qq", "-e", "signal=none", "-e",
+                                   "trace=openat,ftruncate,fsync,unlink,unlinkat", "-o", log};
+  if (!injection.empty()) {
+    argv.push_back("-e");
+    argv.push_back("inject=" + injection);
+  }
+  return argv;
+}
+
 class CopyMoveTest : public KelvorTest {
  protected:
   void FreshDir() {
@@ -34,19 +51,13 @@ class CopyMoveTest : public KelvorTest {
     dir_ = MakeTempDir();
   }
   // Starts on names with all of them marked and runs Copy ("c") or Move
-  // ("m") into the typed directory. Returns the exit status.
+  // ("m") into the typed directory. Returns the exit status. A wrapper is
+  // a program that runs kelvor (strace).
   int CopyOrMove(const std::vector<std::string>& names, const std::string& word,
-                 const std::string& directory) {
+                 const std::string& directory, const std::vector<std::string>& wrapper = {}) {
     Session s;
-    MarkAllInMenu(s, names);
-    for (const char* k : {"c", "Enter"}) Key(s, k);
-    Key(s, word);
-    s.SendKey("Enter");
-    EXPECT_TRUE(s.WaitForText("Enter directory name:"));
-    s.WaitQuiet(80);
-    s.Send(directory);
-    s.WaitQuiet(80);
-    s.SendKey("Enter");
+    MarkAllInMenu(s, names, wrapper);
+    EnterDirectory(s, word, directory);
     int status = s.WaitExit();
     EXPECT_NE(status, -1) << s.Dump();
     return status;
@@ -63,17 +74,44 @@ class CopyMoveTest : public KelvorTest {
     EXPECT_NE(status, -1) << s.Dump();
     return status;
   }
-  void MarkAllInMenu(Session& s, const std::vector<std::string>& names) {
-    ASSERT_TRUE(StartKelvor(s, names));
+  void MarkAllInMenu(Session& s, const std::vector<std::string>& names,
+                     const std::vector<std::string>& wrapper = {}) {
+    Options o;
+    o.argv = wrapper;
+    o.argv.push_back(KELVOR_BINARY);
+    for (const std::string& name : names) o.argv.push_back(name);
+    o.cwd = dir_;
+    o.stdoutFile = Path(".stdout");
+    if (!wrapper.empty()) {
+      // LeakSanitizer cannot run under ptrace.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      o.env = {std::string("ASAN_OPTIONS=") + (asan && *asan ? asan + std::string(":") : "") + "detect_leaks=0"};
+    }
+    ASSERT_TRUE(s.Start(o)) << s.Error();
     ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
     for (size_t i = 0; i < names.size(); i++) s.SendKey("Space");
     s.SendKey("Tab");
     ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
     ASSERT_TRUE(s.WaitQuiet(80));
   }
+  // From the menu bar: Copy or Move, then the directory and ENTER.
+  void EnterDirectory(Session& s, const std::string& word, const std::string& directory) {
+    for (const char* k : {"c", "Enter"}) Key(s, k);
+    Key(s, word);
+    s.SendKey("Enter");
+    EXPECT_TRUE(s.WaitForText("Enter directory name:"));
+    s.WaitQuiet(80);
+    s.Send(directory);
+    s.WaitQuiet(80);
+    s.SendKey("Enter");
+  }
   void Key(Session& s, const std::string& key) {
     s.SendKey(key);
     s.WaitQuiet(80);
+  }
+  static bool WaitForFile(Session& s, const std::string& path) {
+    for (int waited = 0; waited < 5000 && !Exists(path); waited += 10) s.Pump(10);
+    return Exists(path);
   }
 };
 
@@ -176,53 +214,166 @@ TEST_F(CopyMoveTest, MoveStopsAtTheFirstFailingFile) {
   EXPECT_FALSE(Exists(Path("OUT/C.TXT")));
 }
 
-TEST_F(CopyMoveTest, FileIsNeverCopiedOntoItself) {
+// A destination that is the source itself or another marked file, through
+// a link or a second name, refuses the whole command before any file is
+// touched: a copy onto another marked file would spoil it before its own
+// copy.
+TEST_F(CopyMoveTest, DestinationThatIsAMarkedFileRefusesTheWholeCommand) {
+  enum Kind { kTypedDot, kHardLink, kSymbolicLink };
   struct Case {
     const char* word;
     const char* typed;
-    bool hardLink;  // OUT/A.EXE is another name of A.EXE
-    const char* shown;
+    Kind kind;          // how the destination leads to a marked file
+    const char* which;  // the marked file OUT/B.COM leads to
+    const char* message;
   } cases[] = {
-      {"c", ".", false, "./A.EXE"},
-      {"m", ".", false, "./A.EXE"},
-      {"m", "OUT", true, "OUT/A.EXE"},
+      {"c", ".", kTypedDot, nullptr, "Can't copy a file onto itself: ./A.EXE"},
+      {"m", ".", kTypedDot, nullptr, "Can't copy a file onto itself: ./A.EXE"},
+      {"m", "OUT", kHardLink, "B.COM", "Can't copy a file onto itself: OUT/B.COM"},
+      {"m", "OUT", kSymbolicLink, "B.COM", "Can't copy a file onto itself: OUT/B.COM"},
+      {"m", "OUT", kSymbolicLink, "C.TXT", "Can't copy onto a marked file: OUT/B.COM"},
+      {"c", "OUT", kSymbolicLink, "C.TXT", "Can't copy onto a marked file: OUT/B.COM"},
+      {"m", "OUT", kHardLink, "C.TXT", "Can't copy onto a marked file: OUT/B.COM"},
+      {"c", "OUT", kHardLink, "C.TXT", "Can't copy onto a marked file: OUT/B.COM"},
   };
-  const std::string contents = "precious\r\n\x1a";
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.word) + " " + c.typed);
+    SCOPED_TRACE(std::string(c.word) + " " + c.message);
     FreshDir();
-    mkdir(Path("OUT").c_str(), 0755);
-    MakeFile("A.EXE", contents);
-    if (c.hardLink) {
-      ASSERT_EQ(link(Path("A.EXE").c_str(), Path("OUT/A.EXE").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    MakeFile("A.EXE", "alpha\r\n\x1a");
+    MakeFile("B.COM", "bravo");
+    MakeFile("C.TXT", "charlie");
+    if (c.kind == kHardLink) {
+      ASSERT_EQ(link(Path(c.which).c_str(), Path("OUT/B.COM").c_str()), 0);
+    } else if (c.kind == kSymbolicLink) {
+      ASSERT_EQ(symlink((std::string("../") + c.which).c_str(), Path("OUT/B.COM").c_str()), 0);
     }
-    EXPECT_EQ(CopyOrMove({"A.EXE"}, c.word, c.typed), 1);
-    std::string verb = std::string(c.word) == "c" ? "Copying" : "Moving";
-    EXPECT_EQ(Stdout(), "\n\n" + verb + " A.EXE to (directory) " + c.typed +
-                            "\n\nCan't copy a file onto itself: " + c.shown + "\n" + kClosing);
-    EXPECT_EQ(ReadFile(Path("A.EXE")), contents);
+    EXPECT_EQ(CopyOrMove({"A.EXE", "B.COM", "C.TXT"}, c.word, c.typed), 1);
+    EXPECT_EQ(Stdout(), std::string("\n\n\n") + c.message + "\n" + kClosing);
+    EXPECT_EQ(ReadFile(Path("A.EXE")), "alpha\r\n\x1a");
+    EXPECT_EQ(ReadFile(Path("B.COM")), "bravo");
+    EXPECT_EQ(ReadFile(Path("C.TXT")), "charlie");
+    EXPECT_FALSE(Exists(Path("OUT/A.EXE"))) << "nothing is copied before the refusal";
+    EXPECT_FALSE(Exists(Path("OUT/C.TXT")));
   }
 }
 
-TEST_F(CopyMoveTest, WriteFailurePartWayIsNotDoneAndMoveKeepsItsSource) {
+// A destination that is there and is no regular file once links are
+// followed (a device, a FIFO with a reader) is refused before a byte goes
+// into it; the user's entry stays.
+TEST_F(CopyMoveTest, DestinationThatIsNoRegularFileIsRefusedAndTheSourceKept) {
+  enum Kind { kNullDevice, kFullDevice, kFifoWithReader };
+  for (const char* word : {"c", "m"}) {
+    for (Kind kind : {kNullDevice, kFullDevice, kFifoWithReader}) {
+      SCOPED_TRACE(std::string(word) + " " + std::to_string(kind));
+      FreshDir();
+      ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+      MakeFile("A.EXE", BinaryContents());
+      MakeFile("B.COM", "b");
+      int reader = -1;
+      if (kind == kFifoWithReader) {
+        ASSERT_EQ(mkfifo(Path("OUT/A.EXE").c_str(), 0644), 0);
+        reader = open(Path("OUT/A.EXE").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+      } else {
+        ASSERT_EQ(symlink(kind == kNullDevice ? "/dev/null" : "/dev/full", Path("OUT/A.EXE").c_str()), 0);
+      }
+      EXPECT_EQ(CopyOrMove({"A.EXE", "B.COM"}, word, "OUT"), 1);
+      std::string verb = std::string(word) == "c" ? "Copying" : "Moving";
+      EXPECT_EQ(Stdout(), "\n\n" + verb + " A.EXE to (directory) OUT\n\nCan't write OUT/A.EXE\n" + kClosing);
+      EXPECT_EQ(ReadFile(Path("A.EXE")), BinaryContents());
+      EXPECT_EQ(ReadFile(Path("B.COM")), "b");
+      EXPECT_TRUE(Exists(Path("OUT/A.EXE"))) << "the entry is the user's";
+      EXPECT_FALSE(Exists(Path("OUT/B.COM")));
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(read(reader, &byte, 1), 0) << "nothing went into the pipe";
+        close(reader);
+      }
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A destination that was there and that the copy never changed is left as
+// it was when the copy fails: here the cut to length 0 fails.
+TEST_F(CopyMoveTest, ExistingDestinationTheCopyNeverChangedStays) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot run here";
   for (const char* word : {"c", "m"}) {
     SCOPED_TRACE(word);
     FreshDir();
-    mkdir(Path("OUT").c_str(), 0755);
-    ASSERT_EQ(symlink("/dev/full", Path("OUT/A.EXE").c_str()), 0);  // every write: ENOSPC
-    MakeFile("A.EXE", BinaryContents());
-    MakeFile("B.COM", "b");
-    EXPECT_EQ(CopyOrMove({"A.EXE", "B.COM"}, word, "OUT"), 1);
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    MakeFile("A.EXE", "newer");
+    MakeFile("OUT/A.EXE", "the user's older contents");
+    EXPECT_EQ(CopyOrMove({"A.EXE"}, word, "OUT", Traced(Path(".trace"), "ftruncate:error=EIO")), 1);
     std::string verb = std::string(word) == "c" ? "Copying" : "Moving";
     EXPECT_EQ(Stdout(), "\n\n" + verb + " A.EXE to (directory) OUT\n\nCan't write OUT/A.EXE\n" + kClosing);
-    EXPECT_EQ(ReadFile(Path("A.EXE")), BinaryContents());
-    EXPECT_EQ(ReadFile(Path("B.COM")), "b");
-    EXPECT_TRUE(Exists(Path("OUT/A.EXE"))) << "the link to the device is the user's";
-    EXPECT_FALSE(Exists(Path("OUT/B.COM")));
-    struct stat st;
-    ASSERT_EQ(stat("/dev/full", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(ReadFile(Path("OUT/A.EXE")), "the user's older contents");
+    EXPECT_EQ(ReadFile(Path("A.EXE")), "newer");
+    EXPECT_NE(ReadFile(Path(".trace")).find("ftruncate("), std::string::npos) << "the fault was injected";
   }
+}
+
+// A Move deletes its source only once the copy is on disk: its fsync comes
+// before the unlink of the source, and a failed fsync is a failed copy.
+TEST_F(CopyMoveTest, MoveDeletesItsSourceOnlyOnceTheCopyIsOnDisk) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot run here";
+  ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+  MakeFile("A.EXE", BinaryContents());
+  EXPECT_EQ(CopyOrMove({"A.EXE"}, "m", "OUT", Traced(Path(".trace"))), 0);
+  EXPECT_EQ(ReadFile(Path("OUT/A.EXE")), BinaryContents());
+  EXPECT_FALSE(Exists(Path("A.EXE")));
+  const std::string trace = ReadFile(Path(".trace"));
+  std::smatch opened;
+  ASSERT_TRUE(std::regex_search(trace, opened, std::regex("openat\\(AT_FDCWD, \"OUT/A.EXE\", [^\\n]* = (\\d+)\\n")))
+      << trace;
+  std::smatch synced, deleted;
+  ASSERT_TRUE(std::regex_search(trace, synced, std::regex("\\nfsync\\(" + opened[1].str() + "\\) += 0\\n")))
+      << trace;
+  ASSERT_TRUE(std::regex_search(trace, deleted, std::regex("\\nunlink(at)?\\((AT_FDCWD, )?\"A.EXE\".* = 0\\n")))
+      << trace;
+  EXPECT_LT(opened.position(0), synced.position(0)) << trace;
+  EXPECT_LT(synced.position(0), deleted.position(0)) << trace;
+
+  FreshDir();
+  ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+  MakeFile("A.EXE", BinaryContents());
+  MakeFile("B.COM", "b");
+  EXPECT_EQ(CopyOrMove({"A.EXE", "B.COM"}, "m", "OUT", Traced(Path(".trace"), "fsync:error=EIO")), 1);
+  EXPECT_EQ(Stdout(), "\n\nMoving A.EXE to (directory) OUT\n\nCan't write OUT/A.EXE\n" + std::string(kClosing));
+  EXPECT_EQ(ReadFile(Path("A.EXE")), BinaryContents());
+  EXPECT_FALSE(Exists(Path("OUT/A.EXE"))) << "a copy that is not on disk is no copy";
+  EXPECT_EQ(ReadFile(Path("B.COM")), "b");
+  EXPECT_FALSE(Exists(Path("OUT/B.COM")));
+}
+
+// A new version saved under the source's name while its copy runs is not
+// the file that was copied: the Move keeps it, tells it and goes on. The
+// source is a FIFO, so that its copy waits for the test.
+TEST_F(CopyMoveTest, MoveKeepsASourceThatChangedDuringItsCopy) {
+  ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("A.PIPE").c_str(), 0644), 0);
+  int fifo = open(Path("A.PIPE").c_str(), O_RDWR | O_NONBLOCK);  // a writer, so the copy's reads wait
+  ASSERT_GE(fifo, 0);
+  MakeFile("B.TXT", "bravo");
+  Session s;
+  MarkAllInMenu(s, {"A.PIPE", "B.TXT"});
+  EnterDirectory(s, "m", "OUT");
+  ASSERT_TRUE(WaitForFile(s, Path("OUT/A.PIPE"))) << s.Dump();
+  MakeFile("NEW", "the newer version");
+  ASSERT_EQ(rename(Path("NEW").c_str(), Path("A.PIPE").c_str()), 0);
+  ASSERT_EQ(write(fifo, "older", 5), 5);
+  close(fifo);
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(Stdout(), std::string("\n\nMoving A.PIPE to (directory) OUT") +
+                          "\nCan't delete A.PIPE: it changed during its copy" +
+                          "\nMoving B.TXT to (directory) OUT" + kClosing);
+  EXPECT_EQ(ReadFile(Path("A.PIPE")), "the newer version");
+  EXPECT_EQ(ReadFile(Path("OUT/A.PIPE")), "older");
+  EXPECT_FALSE(Exists(Path("B.TXT")));
+  EXPECT_EQ(ReadFile(Path("OUT/B.TXT")), "bravo");
 }
 
 TEST_F(CopyMoveTest, DelTellsEachFileAndDeletesIt) {
@@ -234,45 +385,79 @@ TEST_F(CopyMoveTest, DelTellsEachFileAndDeletesIt) {
   EXPECT_FALSE(Exists(Path("B.COM")));
 }
 
+// A directory that is listed, and a name given in full that is not there,
+// cannot be deleted: each is told after its line, and the walk goes on.
 TEST_F(CopyMoveTest, DelGoesOnPastAFileItCannotDelete) {
   MakeFile("A.EXE");
   mkdir(Path("RODIR").c_str(), 0555);  // listed; unlink fails with EISDIR
   MakeFile("B.COM");
-  EXPECT_EQ(Delete({"A.EXE", "RODIR", "B.COM"}), 1);
-  EXPECT_EQ(Stdout(), std::string("\nDeleting A.EXE\nDeleting RODIR\nCan't delete RODIR\nDeleting B.COM\n") +
-                          kClosing);
+  EXPECT_EQ(Delete({"A.EXE", "RODIR", "NOSUCH", "B.COM"}), 1);
+  EXPECT_EQ(Stdout(), std::string("\nDeleting A.EXE\nDeleting RODIR\nCan't delete RODIR\n") +
+                          "Deleting NOSUCH\nCan't delete NOSUCH\nDeleting B.COM\n" + kClosing);
   EXPECT_FALSE(Exists(Path("A.EXE")));
   EXPECT_TRUE(IsDirectory(Path("RODIR")));
   EXPECT_FALSE(Exists(Path("B.COM")));
+
+  FreshDir();
+  EXPECT_EQ(Delete({"NOSUCH"}), 1);
+  EXPECT_EQ(Stdout(), std::string("\nDeleting NOSUCH\nCan't delete NOSUCH\n") + kClosing);
 }
 
-
-// Ctrl-C during a copy ends the walk after the file in hand, never inside it.
-TEST_F(CopyMoveTest, InterruptEndsTheWalkBetweenTwoFiles) {
-  ASSERT_EQ(mkfifo(Path("A.PIPE").c_str(), 0644), 0);  // its copy waits for our bytes
-  MakeFile("B.TXT", "second");
-  ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
-  Session s;
-  MarkAllInMenu(s, {"A.PIPE", "B.TXT"});
-  for (const char* k : {"c", "Enter", "c"}) Key(s, k);
-  s.SendKey("Enter");
-  ASSERT_TRUE(s.WaitForText("Enter directory name:"));
-  s.WaitQuiet(80);
-  s.Send("OUT\r");
-  int fifo = open(Path("A.PIPE").c_str(), O_WRONLY);  // blocks until the copy opens it
-  ASSERT_GE(fifo, 0);
-  s.Pump(100);
-  s.SendKey("C-c");
-  s.Pump(100);
-  EXPECT_FALSE(s.Exited()) << "the file in hand is finished first";
-  ASSERT_EQ(write(fifo, "first", 5), 5);
-  close(fifo);
-  EXPECT_EQ(s.WaitExit(), 130);
-  EXPECT_EQ(ReadFile(Path("OUT/A.PIPE")), "first");
-  EXPECT_FALSE(Exists(Path("OUT/B.TXT")));
-  EXPECT_EQ(Stdout(), std::string("\n\nCopying A.PIPE to (directory) OUT") + kClosing);
+// Ctrl-C or a hang-up during the copy of a file ends the run at once, not
+// when the file is done: the partial copy goes, the source stays.
+TEST_F(CopyMoveTest, InterruptOrHangUpDuringACopyEndsItAtOnce) {
+  // Sparse: nothing on disk, yet a full copy writes all 32 GiB, which takes
+  // 14 s or more on a fast disk, far past the 5 s the run is given to end.
+  constexpr off_t kLargeSize = off_t{32} << 30;
+  struct Case {
+    const char* what;
+    const char* word;
+    bool pipe;  // the source is a FIFO whose copy waits for bytes
+    bool hangUp;
+    int status;
+  } cases[] = {
+      {"Ctrl-C, large file", "m", false, false, 130},
+      {"hang-up, large file", "m", false, true, 129},
+      {"Ctrl-C, waiting for a pipe", "c", true, false, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshDir();
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    MakeFile("B.TXT", "bravo");
+    int fifo = -1;
+    if (c.pipe) {
+      ASSERT_EQ(mkfifo(Path("A.DAT").c_str(), 0644), 0);
+      fifo = open(Path("A.DAT").c_str(), O_RDWR | O_NONBLOCK);  // a writer that never writes
+      ASSERT_GE(fifo, 0);
+    } else {
+      int fd = open(Path("A.DAT").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(ftruncate(fd, kLargeSize), 0);
+      close(fd);
+    }
+    Session s;
+    MarkAllInMenu(s, {"A.DAT", "B.TXT"});
+    EnterDirectory(s, c.word, "OUT");
+    ASSERT_TRUE(WaitForFile(s, Path("OUT/A.DAT"))) << s.Dump();
+    if (c.hangUp)
+      s.HangUp();
+    else
+      s.SendKey("C-c");
+    EXPECT_EQ(s.WaitExit(5000), c.status) << s.Dump();
+    std::string verb = std::string(c.word) == "c" ? "Copying" : "Moving";
+    EXPECT_EQ(Stdout(), "\n\n" + verb + " A.DAT to (directory) OUT" + kClosing);
+    struct stat st;
+    ASSERT_EQ(lstat(Path("A.DAT").c_str(), &st), 0) << "the source stays";
+    if (!c.pipe) {
+      EXPECT_EQ(st.st_size, kLargeSize);
+    }
+    EXPECT_FALSE(Exists(Path("OUT/A.DAT"))) << "the partial copy goes";
+    EXPECT_EQ(ReadFile(Path("B.TXT")), "bravo");
+    EXPECT_FALSE(Exists(Path("OUT/B.TXT")));
+    if (fifo >= 0) close(fifo);
+  }
 }
-
 
 // Past the file size limit the copy fails part-way like on a full disk:
 // told, its partial file removed, the source of a Move kept.

@@ -320,18 +320,107 @@ TEST_F(FilesTest, CopyThatFailsPartWayLeavesNoPartialFile) {
   EXPECT_EQ(ReadFile(Path("target")), "") << "without the partial bytes";
 }
 
-TEST_F(FilesTest, CopyOntoAFullDeviceFailsAndLeavesTheDeviceLink) {
-  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  WriteFile(Path("src"), RandomBytes(200000, 2));
-  ASSERT_EQ(symlink("/dev/full", Path("dst").c_str()), 0);
-  EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str()), platform::kCopyIncomplete);
-  EXPECT_TRUE(Exists(Path("dst")));
-  EXPECT_TRUE(Exists("/dev/full"));
-
-  // A device has no length to cut: writing to it is no failure.
+// Only a regular file is written, once links are followed: a device or a
+// FIFO is refused before a byte goes into it, and the entry stays.
+TEST_F(FilesTest, CopyRefusesADestinationThatIsNoRegularFile) {
+  WriteFile(Path("src"), RandomBytes(1000, 2));
   ASSERT_EQ(symlink("/dev/null", Path("null").c_str()), 0);
-  EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("null").c_str()), platform::kCopyDone);
-  EXPECT_TRUE(Exists(Path("null")));
+  ASSERT_EQ(symlink("/dev/full", Path("full").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("read").c_str(), 0644), 0);
+  int reader = open(Path("read").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(mkfifo(Path("unread").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("nothing", Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("dir", Path("dirlink").c_str()), 0);
+  for (const char* name : {"null", "full", "read", "unread", "dangling", "dirlink"}) {
+    EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path(name).c_str()), platform::kCopyCantCreate)
+        << name;
+    EXPECT_TRUE(Exists(Path(name))) << name;
+  }
+  char byte;
+  EXPECT_LE(read(reader, &byte, 1), 0) << "nothing went into the FIFO";
+  close(reader);
+  EXPECT_TRUE(fs::is_empty(Path("dir")));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A destination that is one of the marked files, by its name, a second
+// name or a link, is refused and left as it is.
+TEST_F(FilesTest, CopyOntoAMarkedFileIsRefused) {
+  WriteFile(Path("src"), "source");
+  WriteFile(Path("marked"), "a marked file");
+  ASSERT_EQ(link(Path("marked").c_str(), Path("hard").c_str()), 0);
+  ASSERT_EQ(symlink("marked", Path("soft").c_str()), 0);
+  platform::FileStamp stamps[2];
+  ASSERT_TRUE(platform::ReadFileStamp(Path("src").c_str(), stamps[0]));
+  ASSERT_TRUE(platform::ReadFileStamp(Path("marked").c_str(), stamps[1]));
+  platform::CopyOptions options;
+  options.marked = stamps;
+  options.markedCount = 2;
+  for (const char* name : {"marked", "hard", "soft"}) {
+    EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path(name).c_str(), options),
+              platform::kCopyOntoMarked)
+        << name;
+    EXPECT_EQ(ReadFile(Path("marked")), "a marked file") << name;
+  }
+  // The source among the marked files is still the source itself.
+  EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("src").c_str(), options), platform::kCopySameFile);
+  EXPECT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("other").c_str(), options), platform::kCopyDone);
+  EXPECT_EQ(ReadFile(Path("other")), "source");
+}
+
+// The check before a Move deletes its source: the name still leads to the
+// version whose copy began (same file, length and modification time).
+TEST_F(FilesTest, SameVersionTellsWhetherTheSourceIsStillWhatWasCopied) {
+  static const struct timespec kOld[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+  static const struct timespec kLater[2] = {{946688400, 0}, {946688400, 0}};
+  struct Case {
+    const char* what;
+    const char* name;  // copied and checked: the file itself or a link to it
+    void (*change)(const std::string& dir);
+    bool same;
+  } cases[] = {
+      {"untouched", "src", [](const std::string&) {}, true},
+      {"read", "src", [](const std::string& dir) { ReadFile(dir + "/src"); }, true},
+      {"a byte appended", "src",
+       [](const std::string& dir) { std::ofstream(dir + "/src", std::ios::binary | std::ios::app) << 'x'; },
+       false},
+      {"only its time changed", "src",
+       [](const std::string& dir) { utimensat(AT_FDCWD, (dir + "/src").c_str(), kLater, 0); }, false},
+      {"replaced by a file of the same length and time", "src",
+       [](const std::string& dir) {
+         WriteFile(dir + "/new", "version 2");
+         utimensat(AT_FDCWD, (dir + "/new").c_str(), kOld, 0);
+         rename((dir + "/new").c_str(), (dir + "/src").c_str());
+       },
+       false},
+      {"removed", "src", [](const std::string& dir) { unlink((dir + "/src").c_str()); }, false},
+      {"through a link, untouched", "link", [](const std::string&) {}, true},
+      {"through a link that leads elsewhere now", "link",
+       [](const std::string& dir) {
+         WriteFile(dir + "/elsewhere", "version 1");
+         utimensat(AT_FDCWD, (dir + "/elsewhere").c_str(), kOld, 0);
+         unlink((dir + "/link").c_str());
+         symlink("elsewhere", (dir + "/link").c_str());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(Path("src").c_str());
+    unlink(Path("link").c_str());
+    WriteFile(Path("src"), "version 1");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("src").c_str(), kOld, 0), 0);
+    ASSERT_EQ(symlink("src", Path("link").c_str()), 0);
+    platform::FileStamp copied;
+    ASSERT_EQ(platform::CopyFileContents(Path(c.name).c_str(), Path("dst").c_str(), {}, &copied),
+              platform::kCopyDone);
+    c.change(dir_);
+    EXPECT_EQ(platform::IsSameVersion(Path(c.name).c_str(), copied), c.same);
+  }
 }
 
 #ifdef __linux__
