@@ -74,7 +74,7 @@ void CheckArguments(int argc, char** argv) {
 }  // namespace
 
 int RunKelvor(int argc, char** argv) {
-  if (argc < 2 || (argc == 2 && std::strcmp(argv[1], "--help") == 0)) {
+  if (argc < 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
     platform::WriteOutput(kUsageText);
     return 0;
   }

@@ -91,7 +91,7 @@ void CheckMarkedNamesForArchiver() {
     if (!filelist::CellMarked(cell) || ArchiverTakesLiterally(cell.name)) continue;
     char shown[kPathRoom];
     platform::MakePrintableName(cell.name, shown, sizeof shown);
-    Print("\n\nKELVOR can't hand \"%s\" to the archiver: ARJ would not take that name as it is\n",
+    Print("\n\nKELVOR can't hand \"%s\" to the archiver:\nARJ would not take that name as it is\n",
           shown);
     refused = true;
   }

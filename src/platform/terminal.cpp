@@ -31,6 +31,9 @@ struct termios SavedModes;
 bool RawMode = false;
 bool Utf8 = false;
 bool TooSmall = false;
+// The terminal's size; on 24 rows the title row is left out.
+int TerminalRows = screen::kRows;
+bool ClearFirst = false;  // the terminal's contents are stale: clear them all first
 FrontBuffer Front;
 KeyDecoder Decoder;
 long long LastInputMs = 0;
@@ -52,6 +55,7 @@ volatile sig_atomic_t RawFlag = 0;       // raw mode is on, for the emergency re
 const char kResetColours[] = "\x1b[0m";
 const char kDefaultCursor[] = "\x1b[0 q\x1b[?25h";  // default shape, visible
 const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";  // both, for the signal handler
+const char kClearAll[] = "\x1b[0m\x1b[H\x1b[2J";  // in the terminal's own colours
 
 long long NowMs() {
   struct timespec ts;
@@ -141,11 +145,17 @@ bool ReadSize(int& rows, int& columns) {
   return true;
 }
 
+// The fewest rows that show the screen: on 24 the title row is left out.
+constexpr int kMinRows = screen::kRows - 1;
+
 void CheckSize() {
   int rows = 0, columns = 0;
   bool known = ReadSize(rows, columns);
-  TooSmall = known && (rows < screen::kRows || columns < screen::kColumns);
-  // Whatever the terminal did with its contents, the next frame draws all.
+  TooSmall = known && (rows < kMinRows || columns < screen::kColumns);
+  TerminalRows = known ? rows : screen::kRows;
+  // Whatever the terminal did with its contents (a reflow, a copy left
+  // outside the screen), they go, and the next frame draws all.
+  ClearFirst = true;
   InvalidateFront(Front);
 }
 
@@ -153,9 +163,12 @@ void CheckSize() {
 // small to show it.
 void DrawModel() {
   FrameBytes.clear();
+  if (ClearFirst) FrameBytes = kClearAll;
+  ClearFirst = false;
   if (TooSmall) {
     if (Front.valid) return;
-    FrameBytes = "\x1b[0m\x1b[H\x1b[2JKELVOR needs a terminal of 80x25.";
+    FrameBytes = kClearAll;
+    FrameBytes += "KELVOR needs a terminal of at least 80x24.";
     Front.valid = true;
   } else {
     RenderFrame(screen::Screen, Front, Utf8, FrameBytes);
@@ -245,14 +258,15 @@ bool OpenTerminal(char* message, size_t size) {
     return errno == ENOTTY ? FailToOpen(message, size, kNoTerminal, 0)
                            : FailToOpen(message, size, "KELVOR can't read the terminal's modes", errno);
   int rows = 0, columns = 0;
-  if (ReadSize(rows, columns) && (rows < screen::kRows || columns < screen::kColumns)) {
+  if (ReadSize(rows, columns) && (rows < kMinRows || columns < screen::kColumns)) {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "The terminal has %d columns and %d rows; KELVOR needs at least %d columns "
-                  "and %d rows.",
-                  columns, rows, screen::kColumns, screen::kRows);
+                  "The terminal has %d columns and %d rows;\n"
+                  "KELVOR needs at least %d columns and %d rows.",
+                  columns, rows, screen::kColumns, kMinRows);
     return FailToOpen(message, size, text, 0);
   }
+  TerminalRows = rows > 0 ? rows : screen::kRows;
   Utf8 = LocaleTakesUtf8();
 
   if (pipe(SignalPipe) != 0) {
@@ -362,6 +376,14 @@ void HandOverTerminal() {
 
 void RestoreTerminal() {
   if (TtyFd < 0) return;
+  if (GotTerminate) {
+    // Ended by a signal: the closing message comes in the terminal's own
+    // colours, and below the screen when that still stands.
+    std::string end = kResetColours;
+    if (RawMode) end += "\x1b[" + std::to_string(TerminalRows) + "H";
+    WriteTty(end.data(), end.size());
+    LeaveRawMode();
+  }
   HandOverTerminal();
   WriteTty(kDefaultCursor, sizeof kDefaultCursor - 1);
 }

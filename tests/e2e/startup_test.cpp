@@ -35,7 +35,7 @@ TEST_F(StartupTest, HelpAndVersionAloneAreOptionsAndEverythingElseIsAFile) {
   struct Case {
     std::vector<std::string> args;
     std::string out;
-  } cases[] = {{{"--help"}, kUsage}, {{"--version"}, "KELVOR 1.02\n"}};
+  } cases[] = {{{"--help"}, kUsage}, {{"-h"}, kUsage}, {{"--version"}, "KELVOR 1.02\n"}};
   for (const Case& c : cases) {
     Session s;
     ASSERT_TRUE(StartKelvor(s, c.args));
@@ -43,7 +43,8 @@ TEST_F(StartupTest, HelpAndVersionAloneAreOptionsAndEverythingElseIsAFile) {
     EXPECT_EQ(Stdout(), c.out) << c.args[0];
   }
   for (std::vector<std::string> args : {std::vector<std::string>{"--"},
-                                        std::vector<std::string>{"--help", "--version"}}) {
+                                        std::vector<std::string>{"--help", "--version"},
+                                        std::vector<std::string>{"-h", "--help"}}) {
     Session s;
     ASSERT_TRUE(StartKelvor(s, args));
     ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
@@ -175,15 +176,21 @@ TEST_F(StartupTest, EarlierTerminalContentsScrollUpRatherThanBeingErased) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
-TEST_F(StartupTest, TooSmallTerminalIsRefused) {
-  Session s;
-  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, false, 24, 80));
-  EXPECT_EQ(s.WaitExit(), 1);
-  std::string out = Stdout();
-  EXPECT_NE(out.find("80 columns and 24 rows"), std::string::npos) << out;
-  EXPECT_NE(out.find("at least 80 columns and 25 rows"), std::string::npos) << out;
-  EXPECT_EQ(out.substr(out.size() - std::string(kClosing).size()), kClosing);
-  ExpectNormalModes(s);
+TEST_F(StartupTest, TooSmallTerminalIsRefusedInLinesThatFit) {
+  struct Case {
+    int rows, cols;
+  } cases[] = {{23, 80}, {25, 79}, {10, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, false, c.rows, c.cols));
+    EXPECT_EQ(s.WaitExit(), 1);
+    std::string out = Stdout();
+    EXPECT_EQ(out, "The terminal has " + std::to_string(c.cols) + " columns and " +
+                       std::to_string(c.rows) + " rows;\nKELVOR needs at least 80 columns and 24 rows.\n" +
+                       kClosing);
+    ExpectNormalModes(s);
+  }
 }
 
 TEST_F(StartupTest, NoTerminalIsToldClearly) {
@@ -215,6 +222,26 @@ TEST_F(StartupTest, SignalsEndTheRunWithTheTerminalRestored) {
     EXPECT_EQ(Stdout(), kClosing) << c.how;
     ExpectNormalModes(s);
     EXPECT_TRUE(s.CursorVisible()) << c.how;
+  }
+  // With the messages on the terminal: the closing message comes below the
+  // screen, in the terminal's own colours, not over the grid in the
+  // highlight colour.
+  for (const char* how : {"C-c", "TERM"}) {
+    SCOPED_TRACE(how);
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, true));
+    ASSERT_TRUE(s.WaitForText("TAB toggles"));
+    ASSERT_EQ(s.CursorRow(), 3) << "the cursor on the highlighted cell";
+    if (std::string(how) == "C-c")
+      s.SendKey("C-c");
+    else
+      kill(s.Pid(), SIGTERM);
+    EXPECT_NE(s.WaitExit(), -1);
+    ASSERT_TRUE(s.WaitForRowText(24, "KELVOR task completed.  Goodbye..."));
+    EXPECT_EQ(s.Fg(24, 1), -1);
+    EXPECT_EQ(s.Bg(24, 1), -1);
+    EXPECT_FALSE(s.Bold(24, 1));
+    EXPECT_EQ(s.Char(19, 1), U'╠') << "the screen scrolled up by the message's four lines";
   }
 }
 
@@ -272,7 +299,7 @@ TEST_F(StartupTest, ResizeRedrawsAndATooSmallTerminalShowsANotice) {
   ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
   ASSERT_TRUE(s.WaitForText("TAB toggles"));
   s.Resize(20, 70);
-  ASSERT_TRUE(s.WaitForText("needs a terminal of 80x25"));
+  ASSERT_TRUE(s.WaitForText("KELVOR needs a terminal of at least 80x24."));
   s.Resize(30, 100);
   ASSERT_TRUE(s.WaitForText("TAB toggles"));
   ASSERT_TRUE(s.WaitQuiet());

@@ -268,7 +268,7 @@ TEST_F(TerminalFaultTest, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABell
   s.SendKey("Enter");
   ASSERT_TRUE(s.WaitForText("Delete marked files?"));
   s.Resize(20, 80);
-  ASSERT_TRUE(s.WaitForText("KELVOR needs a terminal of 80x25"));
+  ASSERT_TRUE(s.WaitForText("KELVOR needs a terminal of at least 80x24."));
   int bells = s.Bells();
   s.Send("y\r");  // yes, or else Enter for no: neither may count unseen
   ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() >= bells + 2; }, "a bell for each hidden key"));
