@@ -89,8 +89,8 @@ int RunKelvor(int argc, char** argv) {
   if (!platform::OpenTerminal(message, sizeof message)) Fail(message);
 
   screen::ResetScreen();
-  screen::SetForeground(7);
-  screen::SetBackground(1);
+  screen::SetForeground(screen::kNormalColour);
+  screen::SetBackground(screen::kBackgroundColour);
   screen::ClearScreen();
   screen::DrawTitleArea();
 

@@ -39,10 +39,10 @@ bool AnyCellMarked() {
 // A notice on rows 2 and 3 of the command window, then one key press.
 void ShowNotice(const char* text) {
   screen::SetPosition(2, 2);
-  screen::SetForeground(15);
+  screen::SetForeground(screen::kHighlightColour);
   screen::WriteText(text);
   screen::SetPosition(3, 2);
-  screen::SetForeground(7);
+  screen::SetForeground(screen::kNormalColour);
   screen::WriteText("Press any key to continue              ");
   screen::ReadKey();
 }
@@ -137,6 +137,27 @@ void RunArchiverWithList(char command) {
 
 }  // namespace
 
+const Command kCommands[] = {
+    {'A', kOpenSubmenu, "Add selected file(s) to archive", 'a', screen::kArchivePrompt, "Add  Store  Return "},
+    {'S', kArchiverWithList, "Move selected file(s) to archive", 'm', screen::kArchivePrompt, nullptr},
+    {'E', kOpenSubmenu, "Extract files from selected archive", 'e', screen::kDirectoryPrompt,
+     "Extract  Xtract  Return "},
+    {'X', kArchiverOnEach, "Extract with full path(s)", 'x', screen::kDirectoryPrompt, nullptr},
+    {'L', kArchiverOnEach, "List files in selected archive", 'l', 0, nullptr},
+    {'C', kOpenSubmenu, "Copy selected file(s)", 0, screen::kDirectoryPrompt, "Copy  Move  Return "},
+    {'M', kCopyOrMove, "Move selected file(s) elsewhere", 0, screen::kDirectoryPrompt, nullptr},
+    {'D', kDeleteAfterQuestion, "Delete selected file(s)", 0, 0, nullptr},
+    {'Q', kLeaveMenu, "Quit KELVOR", 0, 0, nullptr},
+    {'R', kLeaveMenu, "Return to main menu", 0, 0, nullptr},
+    {0, kLeaveMenu, nullptr, 0, 0, nullptr},
+};
+
+const Command* FindCommand(char letter) {
+  for (const Command* c = kCommands; c->letter != 0; c++)
+    if (c->letter == letter) return c;
+  return nullptr;
+}
+
 void CutToBareName(filelist::FileCell& cell) {
   for (int i = filelist::kMarkIndex; i >= 0; i--) {
     if (cell.text[i] != U' ' && cell.text[i] != filelist::kSelectionMark) break;
@@ -212,23 +233,21 @@ void RunCommand(char letter) {
     ShowNotice("No file(s) selected.                   ");
     return;
   }
-  if ((letter == 'A' || letter == 'S') && screen::EntryBuffer[0] == '\0') {
+  const Command* command = FindCommand(letter);
+  if (command == nullptr || command->kind == kLeaveMenu) return;
+  const bool withList = command->prompt == screen::kArchivePrompt;  // Add in the submenu, Store
+  if (withList && screen::EntryBuffer[0] == '\0') {
     // The archiver would take the list file's name for the archive and
     // pack every file of the directory into it.
     ShowNotice("No archive name given.                 ");
     return;
   }
-  if (letter == '\0' || std::strchr("ASLEXCMD", letter) == nullptr) return;
   platform::HandOverTerminal();
-  const bool archiver = std::strchr("ASLEX", letter) != nullptr;
-  if (archiver) CheckMarkedNamesForArchiver();
-  const char command = static_cast<char>(letter - 'A' + 'a');  // the archiver's letters are lower case
-  if (letter == 'A')
-    RunArchiverWithList('a');
-  else if (letter == 'S')
-    RunArchiverWithList('m');
-  else if (archiver)
-    RunArchiverOnEach(command);
+  if (command->archiverLetter != 0) CheckMarkedNamesForArchiver();
+  if (withList)
+    RunArchiverWithList(command->archiverLetter);
+  else if (command->archiverLetter != 0)
+    RunArchiverOnEach(command->archiverLetter);
   else
     CopyMoveDelete(letter);
   EndIfSignalled();
@@ -236,8 +255,8 @@ void RunCommand(char letter) {
 }
 
 void ConfirmDelete() {
-  screen::ShowHelp(4);
-  screen::SetWindow(23, 1, 25, 80);
+  screen::ShowHelp(screen::kDeleteHelp);
+  screen::SelectWindow(screen::kCommandWindow);
   screen::SetPosition(2, 2);
   screen::WriteText("                                   ");
   screen::SetPosition(3, 1);
@@ -245,7 +264,7 @@ void ConfirmDelete() {
   screen::SetPosition(2, 2);
   screen::WriteText("Delete marked files? (Y/ )");
   screen::SetPosition(2, 26);
-  screen::SetForeground(15);
+  screen::SetForeground(screen::kHighlightColour);
   screen::WriteText("N");
   screen::SetPosition(2, 26);
   uint16_t key = screen::ReadKey();
@@ -253,7 +272,7 @@ void ConfirmDelete() {
     RunCommand('D');
   else if (key != screen::kKeyEnter && key != screen::kKeyEsc && key != 'N' && key != 'n')
     screen::RingBell();
-  screen::SetForeground(7);
+  screen::SetForeground(screen::kNormalColour);
 }
 
 }  // namespace commands

@@ -3,8 +3,35 @@
 #pragma once
 
 #include "filelist/filelist.h"
+#include "screen/lineedit.h"
 
 namespace commands {
+
+// What ENTER on a command word does, and how the command runs.
+enum CommandKind {
+  kLeaveMenu,        // Quit, Return
+  kOpenSubmenu,      // Add, Extract, Copy in the main menu
+  kArchiverWithList, // Add, Store: the marked names in the scratch list
+  kArchiverOnEach,   // List, Extract, Xtract: once per marked archive
+  kCopyOrMove,       // Copy, Move: done here
+  kDeleteAfterQuestion,
+};
+
+// One command: what its letter means, in one place.
+struct Command {
+  char letter;              // the word's first letter, which names it
+  CommandKind kind;         // in a submenu, or List and Del in the main menu
+  const char* description;  // row 3 of the command window
+  char archiverLetter;      // the archiver's command, 0 for none
+  int prompt;               // screen::kArchivePrompt or kDirectoryPrompt, 0 for none
+  const char* submenu;      // the submenu ENTER on it opens in the main menu, or nullptr
+};
+
+// The commands, ended by an entry with letter 0.
+extern const Command kCommands[];
+
+// The command of a letter, or nullptr.
+const Command* FindCommand(char letter);
 
 // Carries out the command of a letter (A S L E X C M D) on the marked
 // files and ends the program. Returns only when it did nothing: a

@@ -17,24 +17,24 @@ void MoveDown(GridPlace& at) {
   if (at.index == FileCount - 1) {
     at = {0, 1, 1};
   } else if (at.row == kGridRows) {
-    at = {at.index + 1, 1, at.column + 16};
+    at = {at.index + 1, 1, at.column + kCellStride};
   } else {
     at = {at.index + 1, at.row + 1, at.column};
   }
 }
 
 void MoveUp(GridPlace& at, int fullColumns, int partialRows) {
-  if (at.index == 0) at = {FileCount, partialRows + 1, 16 * fullColumns + 1};
+  if (at.index == 0) at = {FileCount, partialRows + 1, kCellStride * fullColumns + 1};
   if (at.row > 1) {
     at = {at.index - 1, at.row - 1, at.column};
   } else {
-    at = {at.index - 1, kGridRows, at.column - 16};
+    at = {at.index - 1, kGridRows, at.column - kCellStride};
   }
 }
 
 void MoveRight(GridPlace& at) {
   if (at.index < FileCount - kGridRows) {
-    at = {at.index + kGridRows, at.row, at.column + 16};
+    at = {at.index + kGridRows, at.row, at.column + kCellStride};
   } else {
     at = {at.row - 1, at.row, 1};
   }
@@ -42,11 +42,11 @@ void MoveRight(GridPlace& at) {
 
 void MoveLeft(GridPlace& at, int fullColumns, int partialRows) {
   if (at.index >= kGridRows) {
-    at = {at.index - kGridRows, at.row, at.column - 16};
+    at = {at.index - kGridRows, at.row, at.column - kCellStride};
   } else if (at.row <= partialRows) {
-    at = {at.index + kGridRows * fullColumns, at.row, 16 * fullColumns + 1};
+    at = {at.index + kGridRows * fullColumns, at.row, kCellStride * fullColumns + 1};
   } else {
-    at = {at.index + kGridRows * (fullColumns - 1), at.row, 16 * (fullColumns - 1) + 1};
+    at = {at.index + kGridRows * (fullColumns - 1), at.row, kCellStride * (fullColumns - 1) + 1};
   }
 }
 
@@ -87,11 +87,11 @@ void RunEmptyWindow() {
 }  // namespace
 
 void RunDirectoryWindow() {
-  screen::ShowHelp(2);
-  screen::SetWindow(3, 1, 22, 80);
+  screen::ShowHelp(screen::kDirectoryHelp);
+  screen::SelectWindow(screen::kDirectoryWindow);
   if (FileCount == 0) {
     RunEmptyWindow();
-    screen::SetWindow(23, 1, 25, 80);
+    screen::SelectWindow(screen::kCommandWindow);
     return;
   }
   GridPlace at = {0, 1, 1};
@@ -99,7 +99,7 @@ void RunDirectoryWindow() {
   const int partialRows = FileCount % kGridRows;
   bool leave = false;
   while (!leave) {
-    screen::SetForeground(15);
+    screen::SetForeground(screen::kHighlightColour);
     screen::WriteText(FileList[at.index]->text);
     screen::SetPosition(at.row, at.column);
     uint16_t key = screen::ReadKey();
@@ -131,11 +131,11 @@ void RunDirectoryWindow() {
         break;
     }
     // The cell left behind, in the normal colour with its mark as it stands.
-    screen::SetForeground(7);
+    screen::SetForeground(screen::kNormalColour);
     screen::WriteText(FileList[previous]->text);
     screen::SetPosition(at.row, at.column);
   }
-  screen::SetWindow(23, 1, 25, 80);
+  screen::SelectWindow(screen::kCommandWindow);
 }
 
 }  // namespace filelist

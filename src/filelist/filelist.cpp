@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "screen/cp437.h"
+#include "screen/layout.h"
 #include "screen/textscreen.h"
 
 namespace filelist {
@@ -41,10 +42,10 @@ void BuildFileList(int argc, char** argv) {
     platform::WriteOutput("\nCouldn't allocate string address list\n");
     std::exit(1);
   }
-  screen::SetWindow(3, 1, 22, 80);
+  screen::SelectWindow(screen::kDirectoryWindow);
   int arg = 1;
   int count = 0;
-  for (int x = 1; x < 80 && arg < argc; x += 16) {
+  for (int x = 1; x < screen::kColumns && arg < argc; x += kCellStride) {
     for (int y = 1; y < kGridRows + 1 && arg < argc; y++) {
       screen::SetPosition(y, x);
       // A plain directory takes no place in the grid.

@@ -7,6 +7,8 @@ namespace filelist {
 constexpr int kMaxCells = 100;
 constexpr int kListRoom = 125;   // entries obtained for the list at once
 constexpr int kGridRows = 20;
+// Screen columns from one cell's start to the next: 15 for the cell, one blank.
+constexpr int kCellStride = 16;
 constexpr int kNameColumns = 14;
 constexpr int kMarkIndex = 14;
 // The selection mark, code page 437 0x1B, held as the glyph it shows as.

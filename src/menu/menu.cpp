@@ -13,27 +13,8 @@
 namespace menu {
 
 const char kMainMenu[] = "Add  Extract  List  Copy  Del  Quit ";
-const char kAddMenu[] = "Add  Store  Return ";
-const char kExtractMenu[] = "Extract  Xtract  Return ";
-const char kCopyMenu[] = "Copy  Move  Return ";
 
 namespace {
-
-const char* Description(char letter) {
-  switch (letter) {
-    case 'A': return "Add selected file(s) to archive";
-    case 'E': return "Extract files from selected archive";
-    case 'L': return "List files in selected archive";
-    case 'C': return "Copy selected file(s)";
-    case 'D': return "Delete selected file(s)";
-    case 'Q': return "Quit KELVOR";
-    case 'S': return "Move selected file(s) to archive";
-    case 'X': return "Extract with full path(s)";
-    case 'M': return "Move selected file(s) elsewhere";
-    case 'R': return "Return to main menu";
-    default: return nullptr;
-  }
-}
 
 bool IsLastWord(char letter) { return letter == 'Q' || letter == 'R'; }
 
@@ -42,7 +23,7 @@ void DrawBar(const char* menu) {
   screen::SetPosition(2, 2);
   screen::WriteText("                              ");
   screen::SetPosition(2, 2);
-  screen::SetForeground(7);
+  screen::SetForeground(screen::kNormalColour);
   screen::WriteText(menu);
 }
 
@@ -50,7 +31,7 @@ void HighlightWord(const char* menu, int current) {
   char one[2] = {0, 0};
   for (int p = current; menu[p] != '\0' && menu[p] != ' '; p++) {
     screen::SetPosition(2, p + 2);
-    screen::SetForeground(15);
+    screen::SetForeground(screen::kHighlightColour);
     one[0] = menu[p];
     screen::WriteText(one);
   }
@@ -58,16 +39,18 @@ void HighlightWord(const char* menu, int current) {
 
 // ENTER on the current word; false when it leaves the menu.
 bool ActOnEnter(char letter, int mode) {
-  if (IsLastWord(letter)) return false;
-  if (letter == 'L') commands::RunCommand('L');
-  if (letter == 'D') commands::ConfirmDelete();
-  if (mode == kSubmenuMode) {
-    screen::PromptForName(letter == 'A' || letter == 'S' ? screen::kArchivePrompt
-                                                         : screen::kDirectoryPrompt);
-    screen::SetPosition(3, 1);
+  const commands::Command* command = commands::FindCommand(letter);
+  if (command == nullptr || command->kind == commands::kLeaveMenu) return false;
+  if (command->kind == commands::kDeleteAfterQuestion) {
+    commands::ConfirmDelete();
+  } else if (mode != kSubmenuMode && command->submenu != nullptr) {
+    OpenSubmenu(letter);
+  } else if (command->prompt == 0) {
     commands::RunCommand(letter);
   } else {
-    OpenSubmenu(letter);
+    screen::PromptForName(command->prompt);
+    screen::SetPosition(3, 1);
+    commands::RunCommand(letter);
   }
   return true;
 }
@@ -105,22 +88,21 @@ void ShowCommandDescription(char letter) {
   screen::SetPosition(3, 2);
   screen::WriteText("                                       ");
   screen::SetPosition(3, 2);
-  screen::SetForeground(7);
-  const char* text = Description(letter);
-  if (text) screen::WriteText(text);
+  screen::SetForeground(screen::kNormalColour);
+  const commands::Command* command = commands::FindCommand(letter);
+  if (command != nullptr) screen::WriteText(command->description);
 }
 
 void OpenSubmenu(char letter) {
   screen::SetPosition(2, 2);
   screen::WriteText("                                   ");
   screen::SetPosition(2, 2);
-  if (letter == 'A') RunMenu(kAddMenu, kSubmenuMode);
-  if (letter == 'C') RunMenu(kCopyMenu, kSubmenuMode);
-  if (letter == 'E') RunMenu(kExtractMenu, kSubmenuMode);
+  const commands::Command* command = commands::FindCommand(letter);
+  if (command != nullptr && command->submenu != nullptr) RunMenu(command->submenu, kSubmenuMode);
 }
 
 void RunMenu(const char* menu, int mode) {
-  screen::SetWindow(23, 1, 25, 80);
+  screen::SelectWindow(screen::kCommandWindow);
   screen::DrawCommandFrame();
   const int length = static_cast<int>(std::strlen(menu));
   DrawBar(menu);
@@ -130,8 +112,8 @@ void RunMenu(const char* menu, int mode) {
   }
   int current = 0;
   for (;;) {
-    screen::ShowHelp(1);
-    screen::SetWindow(23, 1, 25, 80);
+    screen::ShowHelp(screen::kMenuHelp);
+    screen::SelectWindow(screen::kCommandWindow);
     DrawBar(menu);
     HighlightWord(menu, current);
     screen::SetPosition(2, current + 2);

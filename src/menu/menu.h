@@ -4,12 +4,10 @@
 
 namespace menu {
 
-// The four menus: words two blanks apart, one blank after the last; each
-// word's first letter names its command; the last word is Quit or Return.
+// The main menu: words two blanks apart, one blank after the last; each
+// word's first letter names its command; the last word is Quit. The
+// submenus, whose last word is Return, are in the command table.
 extern const char kMainMenu[];
-extern const char kAddMenu[];
-extern const char kExtractMenu[];
-extern const char kCopyMenu[];
 
 // How RunMenu runs a menu.
 constexpr int kMainMode = 0;     // ENTER on Add, Extract or Copy opens the submenu

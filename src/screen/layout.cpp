@@ -76,9 +76,13 @@ void DrawCommandFrame() {
   WriteText(bar);
 }
 
-void ShowHelp(int mode) {
-  SetWindow(24, 43, 25, 80);
-  if (mode < 1 || mode > 4) return;
+void SelectWindow(const Region& region) {
+  SetWindow(region.top, region.left, region.bottom, region.right);
+}
+
+void ShowHelp(HelpMode mode) {
+  SelectWindow(kHelpPanel);
+  if (mode < kMenuHelp || mode > kDeleteHelp) return;
   SetPosition(1, 1);
   WriteText(kHelpLines[mode - 1][0]);
   SetPosition(2, 1);

@@ -3,6 +3,27 @@
 
 namespace screen {
 
+// A region of the screen as a text window: top, left, bottom, right in
+// screen coordinates.
+struct Region {
+  int top, left, bottom, right;
+};
+constexpr Region kWholeScreen = {1, 1, 25, 80};
+constexpr Region kDirectoryWindow = {3, 1, 22, 80};  // the grid of cells
+constexpr Region kCommandWindow = {23, 1, 25, 80};   // frame, menu bar, prompts, notices
+constexpr Region kHelpPanel = {24, 43, 25, 80};      // two help lines
+
+// The colours: every text on one background, the highlight brighter.
+constexpr int kBackgroundColour = 1;
+constexpr int kNormalColour = 7;
+constexpr int kHighlightColour = 15;
+
+// Whose keys the help panel tells.
+enum HelpMode { kMenuHelp = 1, kDirectoryHelp = 2, kPromptHelp = 3, kDeleteHelp = 4 };
+
+// Makes the region the current text window.
+void SelectWindow(const Region& region);
+
 // Blanks the whole screen in the current colours by scrolling it away.
 void ClearScreen();
 // Row 1, the title; row 2, the rule with the current directory.
@@ -10,8 +31,8 @@ void DrawTitleArea();
 // The frame line of the command window and its two separators; the
 // command window must be the current window, the position at its (1, 1).
 void DrawCommandFrame();
-// The two help lines of a mode (1 menu, 2 directory window, 3 prompt,
-// 4 delete question) in the help panel, which stays the current window.
-void ShowHelp(int mode);
+// The two help lines of a mode in the help panel, which stays the
+// current window.
+void ShowHelp(HelpMode mode);
 
 }  // namespace screen

@@ -36,8 +36,8 @@ int EndIndex(const char* text, int width) {
 }  // namespace
 
 uint16_t PromptForName(int kind) {
-  ShowHelp(3);
-  SetWindow(23, 1, 25, 80);
+  ShowHelp(kPromptHelp);
+  SelectWindow(kCommandWindow);
   SetPosition(2, 2);
   WriteText(kind == kArchivePrompt ? "Enter archive name:                 "
                                    : "Enter directory name:               ");

@@ -87,8 +87,8 @@ TEST(LayoutTest, HelpModesWriteTheirThirtySevenColumnLines) {
   };
   StartScreen();
   for (const Case& c : cases) {
-    ShowHelp(3);  // something to cover first
-    ShowHelp(c.mode);
+    ShowHelp(kPromptHelp);  // something to cover first
+    ShowHelp(static_cast<HelpMode>(c.mode));
     EXPECT_EQ(ModelRow(24, 43, 79), c.line1) << c.mode;
     EXPECT_EQ(ModelRow(25, 43, 79), c.line2) << c.mode;
     EXPECT_EQ(ModelRow(24, 80, 80) + ModelRow(25, 80, 80) + ModelRow(24, 42, 42), "   ");
@@ -96,8 +96,8 @@ TEST(LayoutTest, HelpModesWriteTheirThirtySevenColumnLines) {
     EXPECT_EQ(Screen.windowLeft, 43);
   }
   for (int mode : {0, 5}) {
-    ShowHelp(1);
-    ShowHelp(mode);
+    ShowHelp(kMenuHelp);
+    ShowHelp(static_cast<HelpMode>(mode));
     EXPECT_EQ(ModelRow(24, 43, 79), cases[0].line1) << "mode " << mode << " leaves the old text";
     EXPECT_EQ(Screen.windowLeft, 43);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/commands.h"
 #include "menu/menu.h"
 #include "screen/textscreen.h"
 
@@ -19,10 +20,26 @@ struct MenuCase {
 
 const MenuCase kMenus[] = {
     {kMainMenu, 36, {{'A', 0}, {'E', 5}, {'L', 14}, {'C', 20}, {'D', 26}, {'Q', 31}}},
-    {kAddMenu, 19, {{'A', 0}, {'S', 5}, {'R', 12}}},
-    {kExtractMenu, 24, {{'E', 0}, {'X', 9}, {'R', 17}}},
-    {kCopyMenu, 19, {{'C', 0}, {'M', 6}, {'R', 12}}},
+    {commands::FindCommand('A')->submenu, 19, {{'A', 0}, {'S', 5}, {'R', 12}}},
+    {commands::FindCommand('E')->submenu, 24, {{'E', 0}, {'X', 9}, {'R', 17}}},
+    {commands::FindCommand('C')->submenu, 19, {{'C', 0}, {'M', 6}, {'R', 12}}},
 };
+
+// Every word of a menu names a command of the table; in a submenu none
+// opens another submenu, and only the main menu's last word quits.
+TEST(MenuWordsTest, EveryWordHasItsCommand) {
+  for (const MenuCase& m : kMenus) {
+    for (auto [letter, position] : m.words) {
+      const commands::Command* c = commands::FindCommand(letter);
+      ASSERT_NE(c, nullptr) << m.menu << " " << letter;
+      EXPECT_NE(c->description, nullptr);
+      if (m.menu != kMainMenu && letter != m.menu[0]) {
+        EXPECT_NE(c->kind, commands::kOpenSubmenu) << letter;
+      }
+    }
+  }
+  EXPECT_EQ(commands::FindCommand('Z'), nullptr);
+}
 
 TEST(MenuWordsTest, MenusHaveTheirFormAndLength) {
   for (const MenuCase& m : kMenus) {
