@@ -31,9 +31,8 @@ const char kScratchListArgument[] = "!KELVOR.$$$";
 const char kArchiverFile[] = "arj";
 
 bool AnyCellMarked() {
-  for (int i = 0; i < filelist::FileCount; i++)
-    if (filelist::CellMarked(*filelist::FileList[i])) return true;
-  return false;
+  int first = 0;
+  return filelist::NextMarkedCell(first) != nullptr;
 }
 
 // A notice on rows 2 and 3 of the command window, then one key press.
@@ -86,11 +85,10 @@ bool ArchiverTakesLiterally(const char* name) {
 // one that cannot ends the command before anything runs.
 void CheckMarkedNamesForArchiver() {
   bool refused = false;
-  for (int i = 0; i < filelist::FileCount; i++) {
-    const filelist::FileCell& cell = *filelist::FileList[i];
-    if (!filelist::CellMarked(cell) || ArchiverTakesLiterally(cell.name)) continue;
+  for (int i = 0; const filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
+    if (ArchiverTakesLiterally(cell->name)) continue;
     char shown[kPathRoom];
-    platform::MakePrintableName(cell.name, shown, sizeof shown);
+    platform::MakePrintableName(cell->name, shown, sizeof shown);
     Print("\n\nKELVOR can't hand \"%s\" to the archiver:\nARJ would not take that name as it is\n",
           shown);
     refused = true;
@@ -179,11 +177,9 @@ void WriteScratchList() {
     std::exit(1);
   }
   bool written = true;
-  for (int i = 0; i < filelist::FileCount; i++) {
-    filelist::FileCell& cell = *filelist::FileList[i];
-    if (!filelist::CellMarked(cell)) continue;
-    CutToBareName(cell);
-    written = platform::WriteAll(fd, cell.name, std::strlen(cell.name)) &&
+  for (int i = 0; filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
+    CutToBareName(*cell);
+    written = platform::WriteAll(fd, cell->name, std::strlen(cell->name)) &&
               platform::WriteAll(fd, "\n", 1) && written;
   }
   if (!platform::CloseFile(fd) || !written) {
@@ -209,12 +205,10 @@ void RunArchiverOnEach(char letter) {
   }
   Print("\n\n");
   const char command[2] = {letter, '\0'};
-  for (int i = 0; i < filelist::FileCount; i++) {
-    filelist::FileCell& cell = *filelist::FileList[i];
-    if (!filelist::CellMarked(cell)) continue;
-    CutToBareName(cell);
+  for (int i = 0; filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
+    CutToBareName(*cell);
     char archive[kPathRoom];
-    MakeArchiveArgument(cell.name, archive, sizeof archive);
+    MakeArchiveArgument(cell->name, archive, sizeof archive);
     char shown[kPathRoom];
     platform::MakePrintableName(archive, shown, sizeof shown);
     Print("ARJ %c %s%s\n", letter, shown, shownDirectory);

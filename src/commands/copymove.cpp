@@ -45,21 +45,16 @@ void DeleteOrTell(const char* name, const char* shown, const char* format) {
 // spoil it before its own copy.
 void RefuseMarkedDestinations() {
   MarkedCount = 0;
-  for (int i = 0; i < filelist::FileCount; i++) {
-    filelist::FileCell& cell = *filelist::FileList[i];
-    if (filelist::CellMarked(cell) && MarkedCount < filelist::kMaxCells &&
-        platform::ReadFileStamp(cell.name, MarkedStamps[MarkedCount]))
+  for (int i = 0; const filelist::FileCell* cell = filelist::NextMarkedCell(i); i++)
+    if (MarkedCount < filelist::kMaxCells && platform::ReadFileStamp(cell->name, MarkedStamps[MarkedCount]))
       MarkedCount++;
-  }
-  for (int i = 0; i < filelist::FileCount; i++) {
-    filelist::FileCell& cell = *filelist::FileList[i];
-    if (!filelist::CellMarked(cell)) continue;
+  for (int i = 0; const filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
     char destination[kPathRoom];
-    MakeDestination(cell.name, destination, sizeof destination);
+    MakeDestination(cell->name, destination, sizeof destination);
     platform::FileStamp to, own;
     if (!platform::ReadFileStamp(destination, to)) continue;
     const char* format = nullptr;
-    if (platform::ReadFileStamp(cell.name, own) && platform::IsSameFile(to, own)) {
+    if (platform::ReadFileStamp(cell->name, own) && platform::IsSameFile(to, own)) {
       format = "\n\nCan't copy a file onto itself: %s\n";
     } else {
       for (int k = 0; k < MarkedCount && !format; k++)
@@ -135,21 +130,19 @@ void CopyMoveDelete(char letter) {
   platform::MakePrintableName(Directory, ShownDirectory, sizeof ShownDirectory);
   Print("\n");
   if (letter == 'C' || letter == 'M') RefuseMarkedDestinations();
-  for (int i = 0; i < filelist::FileCount; i++) {
-    filelist::FileCell& cell = *filelist::FileList[i];
-    if (!filelist::CellMarked(cell)) continue;
-    CutToBareName(cell);
+  for (int i = 0; filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
+    CutToBareName(*cell);
     char shown[kPathRoom];
-    platform::MakePrintableName(cell.name, shown, sizeof shown);
+    platform::MakePrintableName(cell->name, shown, sizeof shown);
     if (letter == 'M') {
       Print("\nMoving %s to (directory) %s", shown, ShownDirectory);
-      MoveFile(cell.name, shown);
+      MoveFile(cell->name, shown);
     } else if (letter == 'C') {
       Print("\nCopying %s to (directory) %s", shown, ShownDirectory);
-      CopyFile(cell.name);
+      CopyFile(cell->name);
     } else if (letter == 'D') {
       Print("Deleting %s\n", shown);
-      DeleteOrTell(cell.name, shown, "Can't delete %s\n");
+      DeleteOrTell(cell->name, shown, "Can't delete %s\n");
     }
     // A signal between two files ends the walk there; one during a copy
     // has ended it already.

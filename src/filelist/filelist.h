@@ -31,6 +31,15 @@ void MakeFileCell(const char* name, FileCell& cell);
 
 inline bool CellMarked(const FileCell& cell) { return cell.text[kMarkIndex] == kSelectionMark; }
 
+// The walk over the marked cells in FileList order: the first marked cell
+// at index or after it, with index moved there; nullptr when none is left.
+//   for (int i = 0; FileCell* cell = NextMarkedCell(i); i++) ...
+inline FileCell* NextMarkedCell(int& index) {
+  for (; index < FileCount; index++)
+    if (CellMarked(*FileList[index])) return FileList[index];
+  return nullptr;
+}
+
 // Builds the FileList from the arguments 1 to argc-1, leaving out plain
 // directories, and draws each cell as it is made. Leaves the directory
 // window current.
