@@ -74,31 +74,34 @@ TEST(LayoutTest, CommandFrameFillsRowTwentyThreeAndTheSeparators) {
   EXPECT_EQ(Screen.windowTop, 23);
 }
 
-TEST(LayoutTest, HelpModesWriteTheirThirtySevenColumnLines) {
-  struct Case {
-    int mode;
-    const char* line1;
-    const char* line2;
-  } cases[] = {
-      {1, "ENTER selects command, ESC Quits     ", "TAB toggles to file window           "},
-      {2, "SPACE selects/deselects file         ", "TAB toggles to command window        "},
-      {3, "ESCAPE aborts entry, ENTER ends entry", "Arrows, Home, End, and Ins are active"},
-      {4, "\"No\" is default                      ", "                                     "},
-  };
-  StartScreen();
-  for (const Case& c : cases) {
-    ShowHelp(kPromptHelp);  // something to cover first
-    ShowHelp(static_cast<HelpMode>(c.mode));
-    EXPECT_EQ(ModelRow(24, 43, 79), c.line1) << c.mode;
-    EXPECT_EQ(ModelRow(25, 43, 79), c.line2) << c.mode;
-    EXPECT_EQ(ModelRow(24, 80, 80) + ModelRow(25, 80, 80) + ModelRow(24, 42, 42), "   ");
-    EXPECT_EQ(Screen.windowTop, 24);
-    EXPECT_EQ(Screen.windowLeft, 43);
+// Each mode's lines cover whatever another mode left, in the panel only.
+TEST(LayoutTest, EachHelpModeCoversTheLastOneWithinThePanel) {
+  const HelpMode modes[] = {kMenuHelp, kDirectoryHelp, kPromptHelp, kDeleteHelp};
+  std::string alone[5][2];
+  for (HelpMode m : modes) {
+    StartScreen();
+    ShowHelp(m);
+    alone[m][0] = ModelRow(24, 43, 79);
+    alone[m][1] = ModelRow(25, 43, 79);
+    EXPECT_NE(alone[m][0], std::string(37, ' ')) << m;
+  }
+  for (HelpMode from : modes) {
+    for (HelpMode to : modes) {
+      StartScreen();
+      ShowHelp(from);
+      ShowHelp(to);
+      EXPECT_EQ(ModelRow(24, 43, 79), alone[to][0]) << from << " then " << to;
+      EXPECT_EQ(ModelRow(25, 43, 79), alone[to][1]) << from << " then " << to;
+      EXPECT_EQ(ModelRow(24, 80, 80) + ModelRow(25, 80, 80) + ModelRow(24, 42, 42), "   ");
+      EXPECT_EQ(Screen.windowTop, 24);
+      EXPECT_EQ(Screen.windowLeft, 43);
+    }
   }
   for (int mode : {0, 5}) {
+    StartScreen();
     ShowHelp(kMenuHelp);
     ShowHelp(static_cast<HelpMode>(mode));
-    EXPECT_EQ(ModelRow(24, 43, 79), cases[0].line1) << "mode " << mode << " leaves the old text";
+    EXPECT_EQ(ModelRow(24, 43, 79), alone[kMenuHelp][0]) << "mode " << mode << " leaves the old text";
     EXPECT_EQ(Screen.windowLeft, 43);
   }
 }

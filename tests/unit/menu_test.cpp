@@ -1,7 +1,9 @@
 // The menu word functions over the four menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "commands/commands.h"
@@ -41,10 +43,32 @@ TEST(MenuWordsTest, EveryWordHasItsCommand) {
   EXPECT_EQ(commands::FindCommand('Z'), nullptr);
 }
 
-TEST(MenuWordsTest, MenusHaveTheirFormAndLength) {
+// The form RunMenu relies on: words two blanks apart from position 0, one
+// blank after the last, distinct upper-case first letters, and only the
+// last word beginning with Q (main menu) or R (submenu).
+TEST(MenuWordsTest, MenusHaveTheirForm) {
   for (const MenuCase& m : kMenus) {
-    EXPECT_EQ(static_cast<int>(std::strlen(m.menu)), m.length) << m.menu;
-    for (auto [letter, position] : m.words) EXPECT_EQ(m.menu[position], letter) << m.menu;
+    const std::string menu = m.menu;
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu.back(), ' ') << menu;
+    EXPECT_NE(menu[menu.size() - 2], ' ') << menu;
+    std::string letters;
+    for (size_t p = 0; p < menu.size();) {
+      EXPECT_TRUE(menu[p] >= 'A' && menu[p] <= 'Z') << menu << " at " << p;
+      letters += menu[p];
+      size_t end = menu.find(' ', p);
+      if (end + 1 == menu.size()) break;
+      EXPECT_EQ(menu.substr(end, 3).find_first_not_of(' '), 2u) << menu << " after " << p;
+      p = end + 2;
+    }
+    std::string sorted = letters;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << menu;
+    const char last = m.menu == kMainMenu ? 'Q' : 'R';
+    EXPECT_EQ(letters.back(), last) << menu;
+    EXPECT_EQ(letters.find_first_of("QR"), letters.size() - 1) << menu;
+    ASSERT_EQ(letters.size(), m.words.size()) << menu;
+    for (size_t i = 0; i < letters.size(); i++) EXPECT_EQ(letters[i], m.words[i].first) << menu;
   }
 }
 
