@@ -1,15 +1,18 @@
 // Key decoding: the escape sequences of xterm, the Linux console and rxvt,
-// UTF-8 characters and control bytes to DOS KeyCodes.
+// characters of the terminal's character set and control bytes to DOS
+// KeyCodes.
 //
 // What the pending buffer holds, by its first bytes:
 //   ESC            a lone ESC, waiting for the rest of a sequence
 //   ESC [ ...      a CSI sequence (ESC [ [ the Linux console F1-F5)
 //   ESC O ...      an SS3 sequence
 //   ESC lead ...   Alt with a multi-byte character
-//   lead ...       a multi-byte UTF-8 character
+//   lead ...       a multi-byte character (UTF-8, or the locale's set)
 // ESC followed by any other byte (Alt+key) is one unknown key: no routine
 // takes Alt keys, and turning it into ESC and a character would act twice.
 #include "platform/keys.h"
+
+#include <cwchar>
 
 #include "screen/cp437.h"
 #include "screen/textscreen.h"
@@ -143,13 +146,40 @@ bool Utf8Continues(unsigned char lead, int index, unsigned char b) {
   return b >= low && b <= high;
 }
 
-uint16_t MapUtf8(const unsigned char* bytes, int length) {
-  char32_t u = bytes[0] & (0x7F >> length);
-  for (int i = 1; i < length; i++) u = (u << 6) | (bytes[i] & 0x3F);
+// The KeyCode of a typed character past ASCII: its code page 437 code.
+uint16_t MapCharacter(char32_t u) {
   // U+0080-U+009F are C1 controls, not characters anyone types.
   if (u < 0xA0) return screen::kKeyUnknown;
   int code = screen::UnicodeToCp437(u);
   return code < 0 ? screen::kKeyUnknown : static_cast<uint16_t>(code);
+}
+
+uint16_t MapUtf8(const unsigned char* bytes, int length) {
+  char32_t u = bytes[0] & (0x7F >> length);
+  for (int i = 1; i < length; i++) u = (u << 6) | (bytes[i] & 0x3F);
+  return MapCharacter(u);
+}
+
+// What the locale makes of bytes as the start of one character.
+constexpr size_t kInvalid = static_cast<size_t>(-1);
+constexpr size_t kIncomplete = static_cast<size_t>(-2);
+
+size_t DecodeInLocale(const unsigned char* bytes, int length, char32_t& u) {
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  size_t n = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes),
+                          static_cast<size_t>(length), &state);
+  u = static_cast<char32_t>(wide);
+  return n;
+}
+
+// Whether byte b, after ESC or with nothing pending, starts a character
+// of more bytes.
+bool StartsLongCharacter(Charset charset, unsigned char b) {
+  if (charset == Charset::kUtf8) return Utf8Length(b) > 0;
+  if (charset == Charset::kAscii || b < 0x80) return false;
+  char32_t u;
+  return DecodeInLocale(&b, 1, u) == kIncomplete;
 }
 
 uint16_t MapByte(unsigned char b) {
@@ -168,13 +198,20 @@ void Finish(KeyDecoder& decoder, uint16_t key, uint16_t* out, int& written) {
   decoder.count = 0;
 }
 
+// The KeyCode of a byte past ASCII that is a character alone.
+uint16_t MapHighByte(Charset charset, unsigned char b) {
+  char32_t u;
+  if (charset != Charset::kLocale || DecodeInLocale(&b, 1, u) != 1) return screen::kKeyUnknown;
+  return MapCharacter(u);
+}
+
 // Decodes a byte with nothing pending.
 void Start(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written) {
-  if (b == kEsc || Utf8Length(b) > 0) {
+  if (b == kEsc || StartsLongCharacter(decoder.charset, b)) {
     decoder.pending[0] = b;
     decoder.count = 1;
   } else if (b >= 0x80) {
-    out[written++] = screen::kKeyUnknown;
+    out[written++] = MapHighByte(decoder.charset, b);
   } else {
     out[written++] = MapByte(b);
   }
@@ -196,15 +233,36 @@ bool ContinueUtf8(KeyDecoder& decoder, int start, unsigned char b, uint16_t* out
   return true;
 }
 
+// The same for a character of the locale's set: the locale tells whether
+// the bytes so far are a character, the start of one, or none.
+bool ContinueInLocale(KeyDecoder& decoder, int start, unsigned char b, uint16_t* out,
+                      int& written) {
+  if (decoder.count >= kCapacity) return false;
+  decoder.pending[decoder.count] = b;
+  char32_t u;
+  size_t n = DecodeInLocale(decoder.pending + start, decoder.count + 1 - start, u);
+  if (n == kInvalid) return false;
+  decoder.count++;
+  if (n != kIncomplete)
+    Finish(decoder, start == 0 ? MapCharacter(u) : screen::kKeyUnknown, out, written);
+  return true;
+}
+
+bool ContinueCharacter(KeyDecoder& decoder, int start, unsigned char b, uint16_t* out,
+                       int& written) {
+  if (decoder.charset == Charset::kLocale) return ContinueInLocale(decoder, start, b, out, written);
+  return ContinueUtf8(decoder, start, b, out, written);
+}
+
 // Adds a byte to what is pending; false when the byte cannot belong to it,
 // and must be decoded on its own.
 bool Continue(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written) {
   const unsigned char* p = decoder.pending;
-  if (p[0] != kEsc) return ContinueUtf8(decoder, 0, b, out, written);
+  if (p[0] != kEsc) return ContinueCharacter(decoder, 0, b, out, written);
   if (decoder.count == 1) {
     if (b == kEsc) {
       out[written++] = screen::kKeyEsc;  // the second ESC stays pending
-    } else if (b == '[' || b == 'O' || Utf8Length(b) > 0) {
+    } else if (b == '[' || b == 'O' || StartsLongCharacter(decoder.charset, b)) {
       Append(decoder, b);
     } else {
       Finish(decoder, screen::kKeyUnknown, out, written);  // Alt+key
@@ -221,7 +279,7 @@ bool Continue(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written)
     }
     return true;
   }
-  if (p[1] != '[') return ContinueUtf8(decoder, 1, b, out, written);
+  if (p[1] != '[') return ContinueCharacter(decoder, 1, b, out, written);
   // '[' is a final byte, so a stored one can only be the Linux console form.
   if (decoder.count == 3 && p[2] == '[') {
     if (b < 0x40 || b > 0x7E) return false;

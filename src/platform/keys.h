@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/system.h"
+
 namespace platform {
 
 // How long a lone ESC waits for the rest of a sequence.
@@ -11,8 +13,12 @@ constexpr int kEscWaitMs = 25;
 struct KeyDecoder {
   unsigned char pending[64];  // bytes of an unfinished sequence or character
   int count;
+  // The terminal's character set: how bytes past ASCII make characters.
+  // kLocale decodes in the current locale.
+  Charset charset = Charset::kUtf8;
 };
 
+// Drops what is held; the character set stays.
 void ResetKeyDecoder(KeyDecoder& decoder);
 
 // Feeds n bytes; writes the KeyCodes completed by them to out (room for

@@ -4,6 +4,7 @@
 
 #include "screen/cp437.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -19,21 +20,54 @@ using screen::kRows;
 // A front cell whose contents the terminal no longer shows for sure.
 constexpr char32_t kUnknownCharacter = 0xFFFFFFFF;
 
+// The DOS palette, and the nearest of xterm's 256 colours to each (its
+// 6x6x6 cube and grey ramp; the first 16 are the terminal's own choice).
+struct DosColour {
+  uint32_t rgb;
+  int xterm256;
+};
+constexpr DosColour kPalette[16] = {
+    {0x000000, 16},  {0x0000AA, 19},  {0x00AA00, 34},  {0x00AAAA, 37},
+    {0xAA0000, 124}, {0xAA00AA, 127}, {0xAA5500, 130}, {0xAAAAAA, 248},
+    {0x555555, 240}, {0x5555FF, 63},  {0x55FF55, 83},  {0x55FFFF, 87},
+    {0xFF5555, 203}, {0xFF55FF, 207}, {0xFFFF55, 227}, {0xFFFFFF, 231},
+};
+
 int Bg(int attr) { return (attr >> 4) & 0x07; }
 int Fg(int attr) { return attr & 0x0F; }
 
-// A blank shows only its background, so its text colour does not matter.
-bool SameLook(const Cell& a, const Cell& b) {
-  if (a.ch != b.ch) return false;
-  if (a.ch == U' ') return Bg(a.attr) == Bg(b.attr);
-  return a.attr == b.attr;
+// The attribute as it goes on the wire: without colours only the bold of
+// colour 15 is left of it.
+int WireAttr(int attr, ColourMode mode) {
+  if (mode == ColourMode::kNone) return Fg(attr) == 15 ? 0x0F : 0x07;
+  return attr;
+}
+
+bool Bold(int attr, ColourMode mode) {
+  if (mode == ColourMode::kNone) return Fg(attr) == 15;
+  return mode == ColourMode::k16 && Fg(attr) >= 8;
+}
+
+// Whether a blank in attribute a looks as one in b: it shows only its
+// background, and without colours not even that.
+bool SameBlank(int a, int b, ColourMode mode) {
+  return mode == ColourMode::kNone || Bg(a) == Bg(b);
+}
+
+// Whether the terminal's cell (front) shows the model's cell.
+bool SameLook(const Cell& model, const Cell& front, ColourMode mode) {
+  // An unknown cell shows nothing for sure, whatever the model holds
+  // (the model may hold that very value).
+  if (front.ch == kUnknownCharacter || model.ch != front.ch) return false;
+  if (model.ch == U' ') return SameBlank(model.attr, front.attr, mode);
+  return WireAttr(model.attr, mode) == WireAttr(front.attr, mode);
 }
 
 // Whether a cell can be sent under the wire attribute without a colour change.
-bool FitsAttr(const Cell& cell, int attr) {
-  if (attr < 0) return false;
-  if (cell.ch == U' ') return Bg(cell.attr) == Bg(attr);
-  return cell.attr == attr;
+bool FitsAttr(const Cell& cell, int wire, ColourMode mode) {
+  if (wire < 0) return false;
+  if (cell.ch == U' ') return SameBlank(cell.attr, wire, mode);
+  return WireAttr(cell.attr, mode) == wire;
 }
 
 void AppendNumber(int n, std::string& out) {
@@ -71,62 +105,143 @@ char AsciiStandIn(char32_t u) {
   return '?';
 }
 
-void AppendGlyph(char32_t u, bool utf8, std::string& out) {
+// Writes a character in the locale's multibyte set; false when the set
+// lacks it.
+bool AppendInLocale(char32_t u, std::string& out) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+    return true;
+  }
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(u), &state);
+  if (n == static_cast<size_t>(-1)) return false;
+  out.append(bytes, n);
+  return true;
+}
+
+// Whether the terminal's character set has the character.
+bool CharsetHas(char32_t u, Charset charset) {
+  if (charset == Charset::kUtf8 || u < 0x80) return true;
+  if (charset == Charset::kAscii) return false;
+  std::string scratch;
+  return AppendInLocale(u, scratch);
+}
+
+void AppendGlyph(char32_t u, Charset charset, std::string& out) {
   // No control code ever reaches the terminal from the model.
   if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x10FFFF || (u >= 0xD800 && u < 0xE000)) {
     out += '?';
     return;
   }
-  if (utf8)
+  if (charset == Charset::kUtf8)
     AppendUtf8(u, out);
-  else
+  else if (charset == Charset::kAscii || !AppendInLocale(u, out))
     out += AsciiStandIn(u);
 }
 
-void SetAttr(int attr, int& wire, std::string& out) {
+void AppendColour(int dos, bool background, ColourMode mode, std::string& out) {
+  if (mode == ColourMode::k16) {
+    AppendNumber(background ? 40 + AnsiColour(dos) : (dos & 8 ? 90 : 30) + AnsiColour(dos & 7), out);
+    return;
+  }
+  out += background ? "48;" : "38;";
+  if (mode == ColourMode::k256) {
+    out += "5;";
+    AppendNumber(kPalette[dos].xterm256, out);
+    return;
+  }
+  uint32_t rgb = kPalette[dos].rgb;
+  out += "2;";
+  AppendNumber(static_cast<int>(rgb >> 16), out);
+  out += ';';
+  AppendNumber(static_cast<int>((rgb >> 8) & 0xFF), out);
+  out += ';';
+  AppendNumber(static_cast<int>(rgb & 0xFF), out);
+}
+
+// Sends what differs between the wire's attribute and attr (a wire
+// attribute, see WireAttr); an unknown wire is reset first.
+void SetAttr(int attr, int& wire, ColourMode mode, std::string& out) {
   if (wire == attr) return;
   out += "\x1b[";
-  bool fgChange = wire < 0 || Fg(wire) != Fg(attr);
-  bool bgChange = wire < 0 || Bg(wire) != Bg(attr);
-  if (fgChange) {
-    int fg = Fg(attr);
-    AppendNumber((fg & 8 ? 90 : 30) + AnsiColour(fg), out);
+  bool first = true;
+  auto next = [&]() {
+    if (!first) out += ';';
+    first = false;
+  };
+  bool bold = Bold(attr, mode);
+  if (wire < 0) {
+    next();
+    out += '0';
+    if (bold) {
+      next();
+      out += '1';
+    }
+  } else if (Bold(wire, mode) != bold) {
+    next();
+    out += bold ? "1" : "22";
   }
-  if (bgChange) {
-    if (fgChange) out += ';';
-    AppendNumber(40 + AnsiColour(Bg(attr)), out);
+  if (mode != ColourMode::kNone) {
+    if (wire < 0 || Fg(wire) != Fg(attr)) {
+      next();
+      AppendColour(Fg(attr), false, mode, out);
+    }
+    if (wire < 0 || Bg(wire) != Bg(attr)) {
+      next();
+      AppendColour(Bg(attr), true, mode, out);
+    }
   }
   out += 'm';
   wire = attr;
 }
 
-// The attribute to send a cell with: a blank keeps the wire's text colour
-// when the background matches, so no colour change goes out for it.
-int AttrFor(const Cell& cell, const FrontBuffer& front) {
-  if (cell.ch == U' ' && front.attr >= 0 && Bg(front.attr) == Bg(cell.attr)) return front.attr;
-  return cell.attr;
+// The attribute to send a cell with: a blank keeps the wire's attribute
+// when it looks the same under it, so no colour change goes out for it.
+int AttrFor(const Cell& cell, const FrontBuffer& front, ColourMode mode) {
+  if (cell.ch == U' ' && FitsAttr(cell, front.attr, mode)) return front.attr;
+  return WireAttr(cell.attr, mode);
 }
 
-// Moves the terminal's cursor to (row, column), 1-based, by the shortest
-// of the moves that are safe.
-void MoveTo(int row, int column, FrontBuffer& front, std::string& out) {
+int NumberLength(int n) {
+  int length = 1;
+  while (n >= 10) {
+    n /= 10;
+    length++;
+  }
+  return length;
+}
+
+// A move along the row by n columns (negative: left), as CUF or CUB.
+void AppendColumnMove(int n, std::string& out) {
+  out += "\x1b[";
+  int distance = n < 0 ? -n : n;
+  if (distance > 1) AppendNumber(distance, out);
+  out += n < 0 ? 'D' : 'C';
+}
+
+int ColumnMoveLength(int n) {
+  int distance = n < 0 ? -n : n;
+  return distance > 1 ? 3 + NumberLength(distance) : 3;
+}
+
+// Moves the terminal's cursor to (row, column) of the terminal, 1-based,
+// by the shortest of the moves that are safe. lastRow: the last terminal
+// row the screen takes, where a line feed may scroll.
+void MoveTo(int row, int column, int lastRow, FrontBuffer& front, std::string& out) {
   if (front.row == row && front.column == column) return;
+  int absolute = 3 + NumberLength(row) + (column != 1 ? 1 + NumberLength(column) : 0);
   if (front.row == row && front.column > 0) {
-    if (column == 1) {
+    if (column == 1)
       out += '\r';
-    } else if (column > front.column) {
-      out += "\x1b[";
-      if (column - front.column > 1) AppendNumber(column - front.column, out);
-      out += 'C';
-    } else {
-      out += "\x1b[";
-      if (front.column - column > 1) AppendNumber(front.column - column, out);
-      out += 'D';
-    }
-  } else if (front.row > 0 && row == front.row + 1 && column == 1 && front.column > 0 &&
-             front.row < kRows) {
-    // Row 25 may be the terminal's last row, where a line feed scrolls.
-    out += "\r\n";
+    else
+      AppendColumnMove(column - front.column, out);
+  } else if (front.row > 0 && row == front.row + 1 && front.column > 0 && front.row < lastRow &&
+             (column == 1 || 2 + ColumnMoveLength(column - 1) < absolute)) {
+    // A line feed alone keeps the column only at column 1, whatever the
+    // terminal's line mode.
+    out += front.column == 1 && column == 1 ? "\n" : "\r\n";
+    if (column > 1) AppendColumnMove(column - 1, out);
   } else {
     out += "\x1b[";
     AppendNumber(row, out);
@@ -151,28 +266,39 @@ bool WidePair(const screen::TextScreen& model, int r, int c) {
          IsWide(model.cells[r][c].ch);
 }
 
+// Whether the terminal may show characters two columns wide: ASCII alone
+// has none.
+bool TakesWide(Charset charset) { return charset != Charset::kAscii; }
+
+// Whether the character two columns wide at (r, c) goes whole, as itself.
+bool SendsWhole(const screen::TextScreen& model, int r, int c, Charset charset) {
+  return TakesWide(charset) && WidePair(model, r, c) && CharsetHas(model.cells[r][c].ch, charset);
+}
+
 // Sends the cell at (r, c), 0-based, and records it; a character two
 // columns wide goes with its right half. Returns the cells it covered.
-int SendCell(const screen::TextScreen& model, int r, int c, bool utf8, FrontBuffer& front,
-             std::string& out) {
+int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits& traits,
+             FrontBuffer& front, std::string& out) {
   const Cell& cell = model.cells[r][c];
-  SetAttr(AttrFor(cell, front), front.attr, out);
+  SetAttr(AttrFor(cell, front, traits.colours), front.attr, traits.colours, out);
+  bool wide = TakesWide(traits.charset);
   int width = 1;
-  if (utf8 && WidePair(model, r, c)) {
-    AppendUtf8(cell.ch, out);
+  if (SendsWhole(model, r, c, traits.charset)) {
+    AppendGlyph(cell.ch, traits.charset, out);
     front.cells[r][c + 1] = model.cells[r][c + 1];
     width = 2;
   } else if (cell.ch == screen::kWideTail) {
-    out += utf8 ? ' ' : '?';  // a right half without its left: nothing to show
-  } else if (utf8 && cell.ch >= 0x300 && cell.ch <= 0x10FFFF &&
+    out += wide ? ' ' : '?';  // a right half without its left: nothing to show
+  } else if (wide && cell.ch >= 0x300 && cell.ch <= 0x10FFFF &&
              (screen::CharacterWidth(cell.ch) == 0 || IsWide(cell.ch))) {
-    AppendUtf8(screen::kSubstitute, out);  // would take other than one column alone
+    // It would take other than one column alone.
+    AppendGlyph(screen::kSubstitute, traits.charset, out);
   } else {
-    AppendGlyph(cell.ch, utf8, out);
+    AppendGlyph(cell.ch, traits.charset, out);
   }
   // What the terminal shows: a right half alone shows as a blank.
   front.cells[r][c] = width == 1 && cell.ch == screen::kWideTail
-                          ? Cell{utf8 ? U' ' : U'?', cell.attr}
+                          ? Cell{wide ? U' ' : U'?', cell.attr}
                           : cell;
   // Writing over the left half of a wide character blanks its right half
   // on the terminal: that cell must be sent again.
@@ -194,9 +320,12 @@ void HideCursor(FrontBuffer& front, std::string& out) {
 
 int AnsiColour(int dos) { return ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2); }
 
-void AppendAttr(int attr, std::string& out) {
+uint32_t DosColourRgb(int dos) { return kPalette[dos & 15].rgb; }
+int DosColour256(int dos) { return kPalette[dos & 15].xterm256; }
+
+void AppendAttr(int attr, const TerminalTraits& traits, std::string& out) {
   int wire = -1;
-  SetAttr(attr, wire, out);
+  SetAttr(WireAttr(attr, traits.colours), wire, traits.colours, out);
 }
 
 void InvalidateFront(FrontBuffer& front) {
@@ -207,29 +336,38 @@ void InvalidateFront(FrontBuffer& front) {
   front.cursorHidden = false;
 }
 
-void RenderFrame(const screen::TextScreen& model, FrontBuffer& front, bool utf8,
-                 std::string& out) {
+void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
+                 const TerminalTraits& traits, std::string& out) {
+  const ColourMode mode = traits.colours;
+  // Model row r stands on terminal row r + 1 - top; rows above top are
+  // left out.
+  const int top = traits.firstRow;
+  const int lastRow = kRows - top;
   if (!front.valid) {
-    // Erase the 80x25 area in the background colour, then send what is
-    // not blank.
     HideCursor(front, out);
-    out += "\x1b[0m";
     front.attr = -1;
-    int attr = model.cells[0][0].attr;
-    SetAttr(attr, front.attr, out);
-    for (int r = 0; r < kRows; r++) {
-      MoveTo(r + 1, 1, front, out);
-      out += "\x1b[80X";
-      for (int c = 0; c < kColumns; c++) front.cells[r][c] = Cell{U' ', static_cast<uint8_t>(attr)};
+    // Without bce an erase would show the terminal's own background: every
+    // cell is sent instead. Without colours there is none to show.
+    bool erase = traits.bce || mode == ColourMode::kNone;
+    int attr = model.cells[top][0].attr;
+    if (erase) SetAttr(WireAttr(attr, mode), front.attr, mode, out);
+    for (int r = top; r < kRows; r++) {
+      if (erase) {
+        MoveTo(r + 1 - top, 1, lastRow, front, out);
+        out += "\x1b[80X";
+      }
+      for (int c = 0; c < kColumns; c++)
+        front.cells[r][c] = Cell{erase ? U' ' : kUnknownCharacter, static_cast<uint8_t>(attr)};
     }
     front.valid = true;
   }
-  for (int r = 0; r < kRows; r++) {
+  for (int r = top; r < kRows; r++) {
     // An unchanged row, the common case, costs one compare.
     if (std::memcmp(model.cells[r], front.cells[r], sizeof front.cells[r]) == 0) continue;
+    const int row = r + 1 - top;
     int c = 0;
     while (c < kColumns) {
-      if (SameLook(model.cells[r][c], front.cells[r][c])) {
+      if (SameLook(model.cells[r][c], front.cells[r][c], mode)) {
         front.cells[r][c] = model.cells[r][c];
         c++;
         continue;
@@ -238,30 +376,32 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front, bool utf8,
       // A change in the right half of a wide character sends it whole, and
       // so does a change over the right half of one the terminal shows (it
       // blanks the left half too). Sending c - 1 settles both: progress.
-      if (utf8 && c > 0 && model.cells[r][c - 1].ch != screen::kWideTail &&
-          (WidePair(model, r, c - 1) || front.cells[r][c].ch == screen::kWideTail))
+      if (c > 0 && model.cells[r][c - 1].ch != screen::kWideTail &&
+          (SendsWhole(model, r, c - 1, traits.charset) ||
+           front.cells[r][c].ch == screen::kWideTail))
         c--;
       // A short unchanged gap in the wire's colour is cheaper to resend
       // than to jump over.
-      if (front.row == r + 1 && front.column > 0 && front.column - 1 < c &&
+      if (front.row == row && front.column > 0 && front.column - 1 < c &&
           c - (front.column - 1) <= 3) {
         bool fits = true;
         for (int g = front.column - 1; g < c; g++)
-          if (!FitsAttr(model.cells[r][g], front.attr) || model.cells[r][g].ch == screen::kWideTail ||
-              WidePair(model, r, g))
+          if (!FitsAttr(model.cells[r][g], front.attr, mode) ||
+              model.cells[r][g].ch == screen::kWideTail || WidePair(model, r, g))
             fits = false;
         if (fits)
-          for (int g = front.column - 1; g < c; g++) SendCell(model, r, g, utf8, front, out);
+          for (int g = front.column - 1; g < c; g++) SendCell(model, r, g, traits, front, out);
       }
-      MoveTo(r + 1, c + 1, front, out);
-      c += SendCell(model, r, c, utf8, front, out);
+      MoveTo(row, c + 1, lastRow, front, out);
+      c += SendCell(model, r, c, traits, front, out);
     }
   }
   if (model.cursorShape != front.shape) {
     out += model.cursorShape == screen::kCursorBlock ? "\x1b[1 q" : "\x1b[3 q";
     front.shape = model.cursorShape;
   }
-  MoveTo(model.row, model.column, front, out);
+  // A cursor on a row left out stands on the top row.
+  MoveTo(model.row > top ? model.row - top : 1, model.column, lastRow, front, out);
   if (front.cursorHidden) {
     out += "\x1b[?25h";
     front.cursorHidden = false;

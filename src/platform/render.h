@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminfo.h"
 #include "screen/textscreen.h"
 
 namespace platform {
@@ -21,15 +22,20 @@ struct FrontBuffer {
 void InvalidateFront(FrontBuffer& front);
 
 // Appends to out the bytes that make the terminal show the model, with the
-// cursor at the model's text position. utf8: the terminal takes UTF-8;
-// otherwise every character outside ASCII goes as an ASCII stand-in.
-void RenderFrame(const screen::TextScreen& model, FrontBuffer& front, bool utf8,
-                 std::string& out);
+// cursor at the model's text position. A character the terminal's set
+// lacks goes as an ASCII stand-in; without bce no coloured cell is left to
+// an erase.
+void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
+                 const TerminalTraits& traits, std::string& out);
 
 // The ANSI colour number (0-7) of a DOS colour's low three bits.
 int AnsiColour(int dos);
 
-// The SGR sequence that sets a DOS attribute.
-void AppendAttr(int attr, std::string& out);
+// A DOS colour (0-15) as 0xRRGGBB, and the nearest of xterm's 256 colours.
+uint32_t DosColourRgb(int dos);
+int DosColour256(int dos);
+
+// The SGR sequence that sets a DOS attribute, from any state of the wire.
+void AppendAttr(int attr, const TerminalTraits& traits, std::string& out);
 
 }  // namespace platform

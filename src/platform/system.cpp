@@ -73,16 +73,38 @@ void UseLocale() {
   std::setlocale(LC_CTYPE, "");
 }
 
-bool LocaleTakesUtf8() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* name = std::getenv(variable);
-    if (name == nullptr || *name == '\0') continue;
-    if (strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr) return true;
-    break;
+namespace {
+
+Charset FindCharset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  if (current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0) {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* name = std::getenv(variable);
+      if (name == nullptr || *name == '\0') continue;
+      if (strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr)
+        return Charset::kUtf8;
+      break;
+    }
+    UseLocale();
   }
-  UseLocale();
   const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  if (codeset == nullptr) return Charset::kAscii;
+  if (std::strcmp(codeset, "UTF-8") == 0) return Charset::kUtf8;
+  if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "US-ASCII") == 0)
+    return Charset::kAscii;
+#if defined(__STDC_ISO_10646__)
+  return Charset::kLocale;
+#else
+  // Without it a wide character is no Unicode code point.
+  return Charset::kAscii;
+#endif
+}
+
+}  // namespace
+
+Charset LocaleCharset() {
+  static const Charset charset = FindCharset();
+  return charset;
 }
 
 bool GetCurrentDirectory(char* buffer, size_t size) { return getcwd(buffer, size) != nullptr; }

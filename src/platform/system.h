@@ -18,9 +18,18 @@ void MakePrintableName(const char* name, char* out, size_t size);
 // use already: the widths and cases of characters past ASCII come from it.
 void UseLocale();
 
-// Whether the terminal takes UTF-8. The locale's name tells in the common
-// case, without loading it; otherwise the loaded locale's character set.
-bool LocaleTakesUtf8();
+// The locale's character set: what the terminal takes and the keyboard
+// sends, and what names on disk are written in.
+enum class Charset {
+  kUtf8,    // UTF-8, with encoders and decoders of our own
+  kAscii,   // ASCII alone (the C locale): stand-ins past it
+  kLocale,  // another set, through the C library's multibyte functions
+};
+
+// The locale's character set, told once. The locale's name tells UTF-8 in
+// the common case without loading the locale; otherwise the loaded
+// locale's set.
+Charset LocaleCharset();
 
 // The current directory into buffer; false when it cannot be told.
 bool GetCurrentDirectory(char* buffer, size_t size);

@@ -20,6 +20,7 @@
 #include "platform/keys.h"
 #include "platform/render.h"
 #include "platform/system.h"
+#include "platform/terminfo.h"
 #include "screen/textscreen.h"
 
 namespace platform {
@@ -29,7 +30,7 @@ namespace {
 int TtyFd = -1;
 struct termios SavedModes;
 bool RawMode = false;
-bool Utf8 = false;
+TerminalTraits Traits;  // what the terminal can do, read at the open
 bool TooSmall = false;
 // The terminal's size; on 24 rows the title row is left out.
 int TerminalRows = screen::kRows;
@@ -171,7 +172,7 @@ void DrawModel() {
     FrameBytes += "KELVOR needs a terminal of at least 80x24.";
     Front.valid = true;
   } else {
-    RenderFrame(screen::Screen, Front, Utf8, FrameBytes);
+    RenderFrame(screen::Screen, Front, Traits, FrameBytes);
   }
   // What the terminal shows is no longer known: the next frame draws all.
   if (!WriteTty(FrameBytes.data(), FrameBytes.size())) InvalidateFront(Front);
@@ -248,6 +249,11 @@ const char kNoTerminal[] = "KELVOR needs a terminal, and this run has none.";
 }  // namespace
 
 bool OpenTerminal(char* message, size_t size) {
+  // The description is read before anything stays open (its file takes a
+  // descriptor for a moment); a refusal is told after the checks that
+  // come first.
+  char refusal[256];
+  bool described = ReadTerminalTraits(Traits, refusal, sizeof refusal);
   TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   // Without a controlling terminal the open fails with ENXIO; anything
   // else (no descriptor left, no permission) is told as it is.
@@ -267,7 +273,8 @@ bool OpenTerminal(char* message, size_t size) {
     return FailToOpen(message, size, text, 0);
   }
   TerminalRows = rows > 0 ? rows : screen::kRows;
-  Utf8 = LocaleTakesUtf8();
+  if (!described) return FailToOpen(message, size, refusal, 0);
+  Decoder.charset = Traits.charset;
 
   if (pipe(SignalPipe) != 0) {
     int err = errno;
@@ -368,7 +375,7 @@ void HandOverTerminal() {
     DrawModel();
     // Messages that follow come in the screen's current colours.
     std::string tail;
-    AppendAttr((screen::Screen.background << 4) | screen::Screen.foreground, tail);
+    AppendAttr((screen::Screen.background << 4) | screen::Screen.foreground, Traits, tail);
     WriteTty(tail.data(), tail.size());
   }
   LeaveRawMode();

@@ -1,6 +1,7 @@
 // Code page 437 to Unicode, with the glyphs of the control bytes.
 #include "screen/cp437.h"
 
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -117,36 +118,72 @@ char32_t FoldCase(char32_t u) {
   return static_cast<char32_t>(std::towupper(static_cast<wint_t>(u)));
 }
 
+namespace {
+
+// Stores what a decoded character shows as at out[count] (and the right
+// half of one two columns wide after it); returns the cells it takes.
+int StoreShown(char32_t cp, char32_t* out, int count, int max) {
+  char32_t shown;
+  if (cp < 0x20 || cp == 0x7F) {
+    shown = Cp437ToUnicode(static_cast<unsigned char>(cp));
+  } else if (cp < 0x80) {
+    shown = cp;
+  } else if (cp < 0xA0) {
+    shown = kSubstitute;
+  } else {
+    int width = CharacterWidth(cp);
+    shown = width == 1 || width == 2 ? cp : kSubstitute;
+    if (width == 2) {
+      if (count < max) out[count] = cp;
+      if (count + 1 < max) out[count + 1] = kWideTail;
+      return 2;
+    }
+  }
+  if (count < max) out[count] = shown;
+  return 1;
+}
+
+}  // namespace
+
 int DecodeForScreen(const char* bytes, char32_t* out, int max) {
+  if (platform::LocaleCharset() == platform::Charset::kLocale)
+    return DecodeLocaleForScreen(bytes, out, max);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   int count = 0;
   while (*p) {
     char32_t cp;
     int len = DecodeUtf8(p, cp);
-    char32_t shown;
     if (len == 0) {
-      shown = kSubstitute;
-      len = 1;
-    } else if (cp < 0x20 || cp == 0x7F) {
-      shown = Cp437ToUnicode(static_cast<unsigned char>(cp));
-    } else if (cp < 0x80) {
-      shown = cp;
-    } else if (cp < 0xA0) {
-      shown = kSubstitute;
-    } else {
-      int width = CharacterWidth(cp);
-      shown = width == 1 || width == 2 ? cp : kSubstitute;
-      if (width == 2) {
-        if (count < max) out[count] = cp;
-        if (count + 1 < max) out[count + 1] = kWideTail;
-        count += 2;
-        p += len;
-        continue;
-      }
+      if (count < max) out[count] = kSubstitute;
+      count++;
+      p++;
+      continue;
     }
-    if (count < max) out[count] = shown;
-    count++;
+    count += StoreShown(cp, out, count, max);
     p += len;
+  }
+  return count;
+}
+
+int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max) {
+  const char* p = bytes;
+  size_t left = std::strlen(bytes);
+  int count = 0;
+  while (left > 0) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    size_t len = std::mbrtowc(&wide, p, left, &state);
+    if (len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2) || len == 0) {
+      // A byte that starts no character of the set.
+      if (count < max) out[count] = kSubstitute;
+      count++;
+      p++;
+      left--;
+      continue;
+    }
+    count += StoreShown(static_cast<char32_t>(wide), out, count, max);
+    p += len;
+    left -= len;
   }
   return count;
 }

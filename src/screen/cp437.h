@@ -34,12 +34,16 @@ int DecodeUtf8(const unsigned char* p, char32_t& cp);
 // Writes the UTF-8 form of a character to out (room for 4); returns its length.
 int EncodeUtf8(char32_t cp, char* out);
 
-// Turns bytes (UTF-8, as names and paths are) into at most max cells for
-// the screen: control characters as their code page 437 glyphs, a
-// character two columns wide as itself and kWideTail, bytes that are not
-// UTF-8 and characters of no width as the substitute glyph. Returns the
-// number of cells the whole text takes; only the first max are stored.
+// Turns bytes (a name or path, in the locale's character set: UTF-8, or
+// through DecodeLocaleForScreen another set the locale has) into at most
+// max cells for the screen: control characters as their code page 437
+// glyphs, a character two columns wide as itself and kWideTail, bytes that
+// do not decode and characters of no width as the substitute glyph.
+// Returns the number of cells the whole text takes; only the first max are
+// stored.
 int DecodeForScreen(const char* bytes, char32_t* out, int max);
+// The same with the bytes decoded by the current locale (mbrtowc).
+int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max);
 
 }  // namespace screen
 

@@ -1,7 +1,8 @@
-// Any sequence of screen model operations, frames drawn between them: the
-// text position stays in the window and the screen, and each frame read
+// Any sequence of screen model operations, frames drawn between them on
+// any kind of terminal (colour mode, bce, UTF-8 or ASCII, 25 or 24 rows):
+// the text position stays in the window and the screen, each frame read
 // back through a terminal emulator shows exactly the model's cells, colours
-// and cursor.
+// and cursor, and without bce no frame leaves a coloured cell to an erase.
 #include <vterm.h>
 
 #include <climits>
@@ -74,6 +75,7 @@ struct Emulator {
   }
 
   Emulator() {
+    // 25 rows: on 24 the renderer keeps to the first 24.
     vt = vterm_new(kRows, kColumns);
     vterm_set_utf8(vt, 1);
     vs = vterm_obtain_screen(vt);
@@ -87,12 +89,51 @@ struct Emulator {
   Emulator& operator=(const Emulator&) = delete;
 };
 
-int ColourIndex(const VTermColor& colour) {
-  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
+using platform::ColourMode;
+
+// Whether the emulator shows DOS colour dos as the mode sends it.
+bool ShowsColour(const VTermColor& got, int dos, ColourMode mode, bool background) {
+  bool isDefault = background ? VTERM_COLOR_IS_DEFAULT_BG(&got) : VTERM_COLOR_IS_DEFAULT_FG(&got);
+  if (mode == ColourMode::kNone) return isDefault;
+  if (isDefault) return false;
+  if (mode == ColourMode::kTrueColour) {
+    uint32_t rgb = platform::DosColourRgb(dos);
+    return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == (rgb >> 16) &&
+           got.rgb.green == ((rgb >> 8) & 0xFF) && got.rgb.blue == (rgb & 0xFF);
+  }
+  int index = mode == ColourMode::k256 ? platform::DosColour256(dos)
+                                        : platform::AnsiColour(dos & 7) + (background ? 0 : dos & 8);
+  return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == index;
 }
 
-// The ANSI colour index a DOS colour shows as.
-int AnsiIndex(int dos) { return platform::AnsiColour(dos & 7) + (dos & 8); }
+bool ShowsBold(int fg, ColourMode mode) {
+  if (mode == ColourMode::kNone) return fg == 15;
+  return mode == ColourMode::k16 && fg >= 8;
+}
+
+// Whether bytes hold a sequence that blanks cells (erase, insert, delete,
+// scroll).
+bool Blanks(const std::string& bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); i++) {
+    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+    size_t j = i + 2;
+    while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) j++;
+    if (j < bytes.size() && std::string("XKJ@LMPST").find(bytes[j]) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// The terminal after the n-th change of terminal: the character set
+// alternates, the rest goes through every colour mode, with and without
+// bce, on 25 and on 24 rows. The first is an xterm of 25 rows.
+platform::TerminalTraits TraitsAfter(int n) {
+  const ColourMode modes[] = {ColourMode::k16, ColourMode::k256, ColourMode::kTrueColour,
+                              ColourMode::kNone};
+  return platform::TerminalTraits{modes[n % 4], (n / 4) % 2 == 0,
+                                  n % 2 == 1 ? platform::Charset::kAscii : platform::Charset::kUtf8,
+                                  (n / 8) % 2};
+}
 
 void CheckPosition() {
   const TextScreen& s = Screen;
@@ -107,19 +148,24 @@ void CheckPosition() {
              s.background);
 }
 
-void DrawAndCompare(Emulator& em, platform::FrontBuffer& front, bool utf8, int frame) {
+void DrawAndCompare(Emulator& em, platform::FrontBuffer& front,
+                    const platform::TerminalTraits& traits, int frame) {
   std::string bytes;
-  platform::RenderFrame(Screen, front, utf8, bytes);
+  platform::RenderFrame(Screen, front, traits, bytes);
+  bool utf8 = traits.charset == platform::Charset::kUtf8;
   if (!utf8)
     for (char b : bytes)
       FUZZ_CHECK(static_cast<unsigned char>(b) < 0x80, "frame %d: byte 0x%02X without UTF-8",
                  frame, static_cast<unsigned char>(b));
+  if (!traits.bce && traits.colours != ColourMode::kNone)
+    FUZZ_CHECK(!Blanks(bytes), "frame %d: a cell left to an erase without bce", frame);
   vterm_input_write(em.vt, bytes.data(), bytes.size());
 
-  for (int r = 0; r < kRows; r++)
+  const int top = traits.firstRow;
+  for (int r = top; r < kRows; r++)
     for (int c = 0; c < kColumns; c++) {
       VTermScreenCell cell = {};
-      vterm_screen_get_cell(em.vs, VTermPos{r, c}, &cell);
+      vterm_screen_get_cell(em.vs, VTermPos{r - top, c}, &cell);
       const Cell& want = Screen.cells[r][c];
       char32_t got = cell.chars[0] ? cell.chars[0] : U' ';
       // One character of one column; libvterm copies chars up to its 0.
@@ -140,18 +186,23 @@ void DrawAndCompare(Emulator& em, platform::FrontBuffer& front, bool utf8, int f
                    frame, r + 1, c + 1, static_cast<unsigned>(got),
                    static_cast<unsigned>(want.ch));
       }
-      FUZZ_CHECK(ColourIndex(cell.bg) == AnsiIndex(want.attr >> 4),
-                 "frame %d: cell %d,%d background %d for attribute 0x%02X", frame, r + 1, c + 1,
-                 ColourIndex(cell.bg), want.attr);
+      FUZZ_CHECK(ShowsColour(cell.bg, want.attr >> 4, traits.colours, true),
+                 "frame %d: cell %d,%d background for attribute 0x%02X in mode %d", frame, r + 1,
+                 c + 1, want.attr, static_cast<int>(traits.colours));
       // A blank shows only its background.
-      if (want.ch != U' ')
-        FUZZ_CHECK(ColourIndex(cell.fg) == AnsiIndex(want.attr & 15),
-                   "frame %d: cell %d,%d text colour %d for attribute 0x%02X", frame, r + 1,
-                   c + 1, ColourIndex(cell.fg), want.attr);
+      if (want.ch != U' ') {
+        FUZZ_CHECK(ShowsColour(cell.fg, want.attr & 15, traits.colours, false),
+                   "frame %d: cell %d,%d text colour for attribute 0x%02X in mode %d", frame,
+                   r + 1, c + 1, want.attr, static_cast<int>(traits.colours));
+        FUZZ_CHECK((cell.attrs.bold != 0) == ShowsBold(want.attr & 15, traits.colours),
+                   "frame %d: cell %d,%d bold %d for attribute 0x%02X in mode %d", frame, r + 1,
+                   c + 1, cell.attrs.bold, want.attr, static_cast<int>(traits.colours));
+      }
     }
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(em.vt), &pos);
-  FUZZ_CHECK(pos.row + 1 == Screen.row && pos.col + 1 == Screen.column,
+  int row = Screen.row > top ? Screen.row - top : 1;
+  FUZZ_CHECK(pos.row + 1 == row && pos.col + 1 == Screen.column,
              "frame %d: cursor at %d,%d, model at %d,%d", frame, pos.row + 1, pos.col + 1,
              Screen.row, Screen.column);
   FUZZ_CHECK(em.visible, "frame %d: cursor left hidden", frame);
@@ -168,11 +219,12 @@ void DrawAndCompare(Emulator& em, platform::FrontBuffer& front, bool utf8, int f
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
+  int changes = 0;
+  platform::TerminalTraits traits = TraitsAfter(changes);
   Emulator em;
   platform::FrontBuffer front;
   platform::InvalidateFront(front);
   ResetScreen();
-  bool utf8 = true;
   int frame = 0;
   while (!in.Empty()) {
     switch (in.Byte() % 11) {
@@ -210,10 +262,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                               : static_cast<uint16_t>(in.Dword()));
         break;
       }
-      case 7: DrawAndCompare(em, front, utf8, frame++); break;
+      case 7: DrawAndCompare(em, front, traits, frame++); break;
       case 8:
-        // The mode is the terminal's; a change is a new terminal, drawn anew.
-        utf8 = !utf8;
+        // The traits are the terminal's; a change is a new terminal, drawn anew.
+        traits = TraitsAfter(++changes);
         platform::InvalidateFront(front);
         break;
       case 9: platform::InvalidateFront(front); break;
@@ -221,6 +273,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckPosition();
   }
-  DrawAndCompare(em, front, utf8, frame);
+  DrawAndCompare(em, front, traits, frame);
   return 0;
 }

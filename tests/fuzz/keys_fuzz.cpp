@@ -1,7 +1,10 @@
 // The key decoder on any byte stream: only KeyCodes it can produce, the same
 // codes however the stream is cut into reads, at most n + 1 codes a read,
-// and nothing held once the input went quiet.
+// and nothing held once the input went quiet; in every character set, the
+// C library's decoding (for sets other than UTF-8) agreeing with our own on
+// UTF-8.
 #include <algorithm>
+#include <clocale>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -31,9 +34,10 @@ bool ValidKey(uint16_t k) {
 
 // Feeds bytes in reads of the given lengths (cycled; 0 is an empty read),
 // checks every read, then flushes.
-std::vector<uint16_t> Decode(const uint8_t* bytes, size_t size,
-                             const std::vector<int>& lengths) {
+std::vector<uint16_t> Decode(const uint8_t* bytes, size_t size, const std::vector<int>& lengths,
+                             platform::Charset charset = platform::Charset::kUtf8) {
   platform::KeyDecoder decoder;
+  decoder.charset = charset;
   platform::ResetKeyDecoder(decoder);
   std::vector<uint16_t> codes;
   size_t at = 0;
@@ -64,7 +68,23 @@ std::vector<uint16_t> Decode(const uint8_t* bytes, size_t size,
   return codes;
 }
 
+// The codes with each run of unknown keys made one: the C library may tell
+// a bad sequence bytes later than our decoder, and make fewer of it.
+std::vector<uint16_t> OneUnknownPerRun(const std::vector<uint16_t>& codes) {
+  std::vector<uint16_t> out;
+  for (uint16_t k : codes)
+    if (k != screen::kKeyUnknown || out.empty() || out.back() != screen::kKeyUnknown)
+      out.push_back(k);
+  return out;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The C library decodes in the locale: a UTF-8 one, to compare with ours.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte says how many read lengths follow; the rest is the stream.
@@ -80,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> whole = Decode(stream, length, {static_cast<int>(length)});
   FUZZ_CHECK(Decode(stream, length, lengths) == whole, "reads of the input's lengths differ");
   FUZZ_CHECK(Decode(stream, length, {1}) == whole, "byte-at-a-time reads differ");
+  for (platform::Charset charset : {platform::Charset::kLocale, platform::Charset::kAscii}) {
+    std::vector<uint16_t> other = Decode(stream, length, {static_cast<int>(length)}, charset);
+    FUZZ_CHECK(Decode(stream, length, lengths, charset) == other,
+               "reads of the input's lengths differ in set %d", static_cast<int>(charset));
+    if (charset == platform::Charset::kLocale)
+      FUZZ_CHECK(OneUnknownPerRun(other) == OneUnknownPerRun(whole),
+                 "the locale's UTF-8 decoding differs from ours");
+  }
 
   // Plain printable ASCII is itself, and never leaves anything pending.
   std::vector<uint8_t> plain;

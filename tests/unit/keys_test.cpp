@@ -1,6 +1,7 @@
 #include "platform/keys.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <random>
@@ -9,7 +10,13 @@
 
 #include "screen/textscreen.h"
 
+namespace unit_support {
+locale_t Latin1Locale();
+}
+
 namespace {
+
+using platform::Charset;
 
 using Keys = std::vector<uint16_t>;
 
@@ -27,8 +34,9 @@ constexpr uint16_t F(int n) {
 // Feeds bytes in chunks of at most chunk bytes, then flushes. Checks on
 // each call that the output stays within its documented room and that the
 // decoder never claims more than its buffer.
-Keys Decode(const std::string& bytes, size_t chunk) {
+Keys Decode(const std::string& bytes, size_t chunk, Charset charset = Charset::kUtf8) {
   platform::KeyDecoder decoder;
+  decoder.charset = charset;
   platform::ResetKeyDecoder(decoder);
   Keys keys;
   constexpr uint16_t kGuard = 0xBEEF;
@@ -51,7 +59,9 @@ Keys Decode(const std::string& bytes, size_t chunk) {
   return keys;
 }
 
-Keys DecodeAtOnce(const std::string& bytes) { return Decode(bytes, bytes.size() + 1); }
+Keys DecodeAtOnce(const std::string& bytes, Charset charset = Charset::kUtf8) {
+  return Decode(bytes, bytes.size() + 1, charset);
+}
 
 std::string PrintableAscii() {
   std::string s;
@@ -209,6 +219,14 @@ TEST(KeysTest, LoneEscWaitsForFlush) {
   EXPECT_EQ(out[1], 'A');
 }
 
+// The keys with each run of unknown keys made one.
+Keys OneUnknownPerRun(const Keys& keys) {
+  Keys out;
+  for (uint16_t k : keys)
+    if (k != kUnk || out.empty() || out.back() != kUnk) out.push_back(k);
+  return out;
+}
+
 bool ValidKey(uint16_t k) {
   if (k >= 1 && k <= 0xFF) return true;
   for (uint16_t e : {kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel, F(11), F(12),
@@ -241,7 +259,57 @@ TEST(KeysTest, RandomStreamsStayValidAndSplitInvariant) {
     EXPECT_LE(whole.size(), bytes.size());
     size_t chunk = 1 + rng() % 7;
     EXPECT_EQ(Decode(bytes, chunk), whole) << "round " << round << " chunk " << chunk;
+    // The decoder of other sets, on UTF-8, is the C library's (the tests
+    // run in a UTF-8 locale): it agrees with our own, but may find a bad
+    // sequence bytes later and make fewer unknown keys of it.
+    EXPECT_EQ(OneUnknownPerRun(Decode(bytes, chunk, Charset::kLocale)), OneUnknownPerRun(whole))
+        << "round " << round << " in the locale";
   }
+}
+
+// The C library's decoding, the one for sets that are not UTF-8, run on
+// UTF-8 in a UTF-8 locale: the same keys as our own decoder, however the
+// bytes arrive, but for how many unknown keys a bad sequence makes.
+TEST(KeysTest, LocaleDecodingAgreesWithOurUtf8) {
+  for (const Case& c : Cases()) {
+    Keys want = OneUnknownPerRun(c.keys);
+    EXPECT_EQ(OneUnknownPerRun(DecodeAtOnce(c.bytes, Charset::kLocale)), want) << c.name;
+    EXPECT_EQ(OneUnknownPerRun(Decode(c.bytes, 1, Charset::kLocale)), want) << c.name << " byte by byte";
+  }
+}
+
+// In a Latin-1 locale each byte past 0xA0 is a character: the ones code
+// page 437 has are its codes, the others keys no routine takes; C1 bytes
+// are no characters.
+TEST(KeysTest, LatinOneCharactersBecomeTheirCodePageCodes) {
+  locale_t latin1 = unit_support::Latin1Locale();
+  ASSERT_NE(latin1, locale_t(0)) << "no Latin-1 locale (localedef and the locales package make one)";
+  locale_t old = uselocale(latin1);
+  const Case cases[] = {
+      {"letters", "\xfc\xe9\xc4\xf1\xdf", {0x81, 0x82, 0x8E, 0xA4, 0xE1}},
+      {"signs", "\xa0\xa3\xb0\xbd\xa4\xa9", {0xFF, 0x9C, 0xF8, 0xAB, kUnk, kUnk}},
+      {"c1 bytes", "\x80\x9b\x9f"
+                   "a",
+       {kUnk, kUnk, kUnk, 'a'}},
+      {"among sequences", "\x1b[A\xfc\x1b[3~\xe9", {kUp, 0x81, kDel, 0x82}},
+      {"alt is one unknown", "\x1b\xfc"
+                             "a",
+       {kUnk, 'a'}},
+      {"cuts a sequence", "\x1b[2\xfc", {kUnk, 0x81}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeAtOnce(c.bytes, Charset::kLocale), c.keys) << c.name;
+    EXPECT_EQ(Decode(c.bytes, 1, Charset::kLocale), c.keys) << c.name << " byte by byte";
+  }
+  uselocale(old);
+}
+
+// A terminal of ASCII alone sends no character past it.
+TEST(KeysTest, AsciiTerminalBytesPastAsciiAreUnknown) {
+  EXPECT_EQ(DecodeAtOnce("\xfc\xc3\xa9"
+                         "a\x1b\xe9",
+                         Charset::kAscii),
+            (Keys{kUnk, kUnk, kUnk, 'a', kUnk}));
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The terminal's description, read once with ncurses' terminfo library and
+// given back at once: nothing of it stays held.
+#include "platform/terminfo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/system.h"
+
+// Last: it defines macros named after the capabilities. (It declares a
+// struct screen too, so nothing of the screen model may come here.)
+#include <term.h>
+
+namespace platform {
+
+namespace {
+
+// Room for TERM in a message: its first line stays within 79 columns.
+constexpr size_t kShownTermRoom = 24;
+
+// TERM as a message shows it: printable, and cut to its room with "...".
+void ShowTerm(const char* term, char* out, size_t size) {
+  char printable[256];
+  MakePrintableName(term, printable, sizeof printable);
+  size_t room = size - 1 < kShownTermRoom ? size - 1 : kShownTermRoom;
+  if (std::strlen(printable) > room)
+    std::snprintf(out, size, "%.*s...", static_cast<int>(room - 3), printable);
+  else
+    std::snprintf(out, size, "%s", printable);
+}
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+ColourMode PickColours() {
+  if (IsSet("NO_COLOR")) return ColourMode::kNone;
+  const char* colourTerm = std::getenv("COLORTERM");
+  if (colourTerm != nullptr &&
+      (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
+    return ColourMode::kTrueColour;
+  return ColourMode::k16;
+}
+
+}  // namespace
+
+bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
+  traits = TerminalTraits{ColourMode::k16, false, Charset::kAscii, 0};
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    std::snprintf(message, size, "KELVOR can't place the cursor on this terminal: TERM is not set.");
+    return false;
+  }
+  char shown[kShownTermRoom + 1];
+  ShowTerm(term, shown, sizeof shown);
+  // With an error out-parameter setupterm neither prints nor exits.
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != 0) {
+    std::snprintf(message, size, "KELVOR can't place the cursor on this terminal (TERM=%s):\n%s",
+                  shown,
+                  error < 0 ? "no terminfo database was found." : "terminfo does not know it.");
+    return false;
+  }
+  const char* cursorAddress = tigetstr("cup");
+  bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
+  traits.bce = tigetflag("bce") > 0;
+  del_curterm(cur_term);
+  if (!placesCursor) {
+    std::snprintf(message, size, "KELVOR can't place the cursor on this terminal (TERM=%s).", shown);
+    return false;
+  }
+  traits.colours = PickColours();
+  traits.charset = LocaleCharset();
+  return true;
+}
+
+}  // namespace platform
