@@ -154,6 +154,7 @@ void CheckSize() {
   bool known = ReadSize(rows, columns);
   TooSmall = known && (rows < kMinRows || columns < screen::kColumns);
   TerminalRows = known ? rows : screen::kRows;
+  Traits.firstRow = TerminalRows == kMinRows ? 1 : 0;
   // Whatever the terminal did with its contents (a reflow, a copy left
   // outside the screen), they go, and the next frame draws all.
   ClearFirst = true;
@@ -274,6 +275,7 @@ bool OpenTerminal(char* message, size_t size) {
   }
   TerminalRows = rows > 0 ? rows : screen::kRows;
   if (!described) return FailToOpen(message, size, refusal, 0);
+  Traits.firstRow = TerminalRows == kMinRows ? 1 : 0;
   Decoder.charset = Traits.charset;
 
   if (pipe(SignalPipe) != 0) {
