@@ -13,10 +13,7 @@
 namespace e2e {
 namespace {
 
-
-
-
-class CommandTest : public KelvorTest {
+class CommandTest : public KelvorSizedTest {
  protected:
   std::vector<std::string> FakeArj() const {
     return {"PATH=" FAKE_ARJ_DIR ":/usr/bin:/bin", "FAKE_ARJ_LOG=" + Path("arj.log")};
@@ -32,30 +29,44 @@ class CommandTest : public KelvorTest {
     dir_ = MakeTempDir();
   }
 
-  // Starts on names, sends gridKeys in the directory window, goes to the
-  // menu bar.
-  void StartInMenu(Session& s, const std::vector<std::string>& names,
+  // Starts on names (one column of the grid), sends gridKeys in the
+  // directory window (Space and Down: each moves on one cell, wrapping;
+  // Space marks or unmarks first), goes to the menu bar.
+  bool StartInMenu(Session& s, const std::vector<std::string>& names,
                    const std::vector<std::string>& gridKeys, std::vector<std::string> env,
                    bool toPty = false) {
-    ASSERT_TRUE(StartKelvor(s, names, toPty, 25, 80, env));
-    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-    ASSERT_TRUE(s.WaitQuiet(80));
-    for (const std::string& k : gridKeys) Key(s, k);
+    if (!Start(s, names, toPty, std::move(env)) || !WaitForGrid(s)) return false;
+    ScreenView v(s);
+    const int n = static_cast<int>(names.size());
+    std::vector<bool> marked(names.size());
+    int cell = 0;
+    for (const std::string& k : gridKeys) {
+      const int row = 3 + cell;
+      if (k == "Space") marked[cell] = !marked[cell];
+      cell = (cell + 1) % n;
+      const char32_t mark = marked[row - 3] ? U'←' : U' ';
+      s.SendKey(k);
+      if (!WaitForScreen(s, k + " to cell " + std::to_string(cell + 1), [&] {
+            return v.CursorAt(3 + cell, 1) && v.Char(row, 15) == mark;
+          }))
+        return false;
+    }
     s.SendKey("Tab");
-    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    ASSERT_TRUE(s.WaitQuiet(80));
-  }
-  void Key(Session& s, const std::string& key) {
-    s.SendKey(key);
-    ASSERT_TRUE(s.WaitQuiet(80));
+    return WaitForMenu(s) && WaitForBar(s, kMainBar, "Add");
   }
   // Waits for the prompt, types text and ENTER.
-  void Answer(Session& s, const std::string& label, const std::string& text) {
-    ASSERT_TRUE(s.WaitForText(label));
-    ASSERT_TRUE(s.WaitQuiet(80));
-    if (!text.empty()) s.Send(text);
-    ASSERT_TRUE(s.WaitQuiet(80));
-    s.SendKey("Enter");
+  static bool Answer(Session& s, const std::string& label, const std::string& text) {
+    if (!WaitForPrompt(s, label)) return false;
+    if (!text.empty()) {
+      s.Send(text);
+      ScreenView v(s);
+      if (!WaitForScreen(s, "\"" + text + "\" typed", [&] {
+            return v.Row(25).compare(0, text.size() + 1, " " + text) == 0 &&
+                   v.CursorAt(25, 2 + static_cast<int>(text.size()));
+          }))
+        return false;
+    }
+    return s.SendKey("Enter");
   }
   // Waits until an entry of that name exists, reading the screen meanwhile.
   static bool WaitForFile(Session& s, const std::string& path) {
@@ -65,17 +76,17 @@ class CommandTest : public KelvorTest {
     }
     return Exists(path);
   }
-  // Add (word "a") or Store ("s") into archive.
-  void AddOrStore(Session& s, const std::string& word, const std::string& archive) {
-    Key(s, "a");
-    Key(s, "Enter");
-    Key(s, word);
-    s.SendKey("Enter");
-    Answer(s, "Enter archive name:", archive);
+  // Add (word "a") or Store ("s") into archive, from the main bar on Add.
+  static bool AddOrStore(Session& s, const std::string& word, const std::string& archive) {
+    return MenuKey(s, "a", kMainBar, "Add") && MenuKey(s, "Enter", kAddBar, "Add") &&
+           MenuKey(s, word, kAddBar, word == "s" ? "Store" : "Add") && s.SendKey("Enter") &&
+           Answer(s, "Enter archive name:", archive);
   }
 };
 
-TEST_F(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
+INSTANTIATE_TEST_SUITE_P(Heights, CommandTest, ::testing::ValuesIn(kHeights), HeightName);
+
+TEST_P(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
   struct Case {
     const char* word;
     const char* command;
@@ -88,8 +99,8 @@ TEST_F(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
     MakeFile("C.TXT");
     Session s;
     // A.EXE and B.COM marked, C.TXT not.
-    StartInMenu(s, {"A.EXE", "B.COM", "C.TXT"}, {"Space", "Space"}, FakeArj());
-    AddOrStore(s, c.word, "BACKUP");
+    ASSERT_TRUE(StartInMenu(s, {"A.EXE", "B.COM", "C.TXT"}, {"Space", "Space"}, FakeArj()));
+    ASSERT_TRUE(AddOrStore(s, c.word, "BACKUP"));
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     std::string line = std::string(c.command) + " BACKUP !KELVOR.$$$\n";
     EXPECT_EQ(Stdout(), "\n\nARJ " + line + "fake arj: " + line + kClosing);
@@ -103,14 +114,25 @@ TEST_F(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
   }
 }
 
-TEST_F(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
+TEST_P(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
+  struct MenuStep {
+    const char* key;
+    const char* bar;
+    const char* word;  // current after the key
+  };
   struct Case {
-    std::vector<std::string> menuKeys;
+    std::vector<MenuStep> menuKeys;
     const char* command;
   } cases[] = {
-      {{"l"}, "l"},
-      {{"e", "Enter", "e"}, "e"},
-      {{"e", "Enter", "x"}, "x"},
+      {{{"l", kMainBar, "List"}}, "l"},
+      {{{"e", kMainBar, "Extract"},
+        {"Enter", kExtractBar, "Extract"},
+        {"e", kExtractBar, "Extract"}},
+       "e"},
+      {{{"e", kMainBar, "Extract"},
+        {"Enter", kExtractBar, "Extract"},
+        {"x", kExtractBar, "Xtract"}},
+       "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -118,11 +140,14 @@ TEST_F(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
     for (const char* name : {"A.ARJ", "B.TXT", "C.ARJ"}) MakeFile(name);
     Session s;
     // C.ARJ marked first, then A.ARJ (Space on the last cell wraps to the first).
-    StartInMenu(s, {"A.ARJ", "B.TXT", "C.ARJ"}, {"Down", "Down", "Space", "Space"}, FakeArj());
-    for (const std::string& k : c.menuKeys) Key(s, k);
+    ASSERT_TRUE(StartInMenu(s, {"A.ARJ", "B.TXT", "C.ARJ"}, {"Down", "Down", "Space", "Space"},
+                            FakeArj()));
+    for (const MenuStep& m : c.menuKeys) ASSERT_TRUE(MenuKey(s, m.key, m.bar, m.word)) << m.key;
     s.SendKey("Enter");
     const bool prompted = c.menuKeys.size() > 1;
-    if (prompted) Answer(s, "Enter directory name:", "OUTDIR");
+    if (prompted) {
+      ASSERT_TRUE(Answer(s, "Enter directory name:", "OUTDIR"));
+    }
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     // The typed directory goes after each archive, as the archiver's
     // destination; the archiver runs here.
@@ -144,12 +169,12 @@ TEST_F(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
   }
 }
 
-TEST_F(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
+TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
   {
     Session s;
     MakeFile("A.EXE");
-    StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
-    AddOrStore(s, "a", "-X");
+    ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj()));
+    ASSERT_TRUE(AddOrStore(s, "a", "-X"));
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ a ./-X !KELVOR.$$$\nfake arj: a ./-X !KELVOR.$$$\n" +
                             std::string(kClosing));
@@ -162,8 +187,8 @@ TEST_F(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
     Session s;
     MakeFile("-L.ARJ");
     MakeFile("!B.ARJ");
-    StartInMenu(s, {"-L.ARJ", "!B.ARJ"}, {"Space", "Space"}, FakeArj());
-    Key(s, "l");
+    ASSERT_TRUE(StartInMenu(s, {"-L.ARJ", "!B.ARJ"}, {"Space", "Space"}, FakeArj()));
+    ASSERT_TRUE(MenuKey(s, "l", kMainBar, "List"));
     s.SendKey("Enter");
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ l ./-L.ARJ\nfake arj: l ./-L.ARJ\nARJ l ./!B.ARJ\nfake arj: l ./!B.ARJ\n" +
@@ -176,15 +201,15 @@ TEST_F(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
   }
 }
 
-TEST_F(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
+TEST_P(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
   const std::string cant = "\nKELVOR can't run the archiver arj: No such file or directory\n";
   std::string empty = Path("empty");
   mkdir(empty.c_str(), 0755);
   {
     Session s;
     MakeFile("A.EXE");
-    StartInMenu(s, {"A.EXE"}, {"Space"}, {"PATH=" + empty});
-    AddOrStore(s, "a", "BACKUP");
+    ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, {"PATH=" + empty}));
+    ASSERT_TRUE(AddOrStore(s, "a", "BACKUP"));
     EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ a BACKUP !KELVOR.$$$\n" + cant + kClosing);
     EXPECT_FALSE(Exists(Path(kScratch)));
@@ -195,15 +220,15 @@ TEST_F(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
     Session s;
     MakeFile("A.ARJ");
     MakeFile("B.ARJ");
-    StartInMenu(s, {"A.ARJ", "B.ARJ"}, {"Space", "Space"}, {"PATH=/nonexistent"});
-    Key(s, "l");
+    ASSERT_TRUE(StartInMenu(s, {"A.ARJ", "B.ARJ"}, {"Space", "Space"}, {"PATH=/nonexistent"}));
+    ASSERT_TRUE(MenuKey(s, "l", kMainBar, "List"));
     s.SendKey("Enter");
     EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ l A.ARJ\n" + cant + "ARJ l B.ARJ\n" + cant + kClosing);
   }
 }
 
-TEST_F(CommandTest, EmptyArchiveNameShowsANoticeAndTouchesNothing) {
+TEST_P(CommandTest, EmptyArchiveNameShowsANoticeAndTouchesNothing) {
   struct Case {
     const char* word;
     const char* typed;
@@ -214,23 +239,29 @@ TEST_F(CommandTest, EmptyArchiveNameShowsANoticeAndTouchesNothing) {
     FreshDir();
     MakeFile("A.EXE");
     Session s;
-    StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
-    AddOrStore(s, c.word, c.typed);
-    ASSERT_TRUE(s.WaitForText("No archive name given."));
-    ASSERT_TRUE(s.WaitQuiet(80));
-    EXPECT_EQ(s.Row(24).substr(0, 40), " No archive name given.                 ");
-    EXPECT_EQ(s.Row(25).substr(0, 40), " Press any key to continue              ");
-    EXPECT_EQ(s.Fg(24, 2), 15);
+    ScreenView v(s);
+    ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj()));
+    ASSERT_TRUE(AddOrStore(s, c.word, c.typed));
+    ASSERT_TRUE(WaitForScreen(s, "the notice", [&] {
+      return v.Row(24).find("No archive name given.") != std::string::npos &&
+             v.Row(25).find("Press any key to continue") != std::string::npos;
+    }));
+    EXPECT_EQ(v.Row(24).substr(0, 40), " No archive name given.                 ");
+    EXPECT_EQ(v.Row(25).substr(0, 40), " Press any key to continue              ");
+    EXPECT_EQ(v.Fg(24, 2), 15);
     EXPECT_FALSE(s.Exited());
-    Key(s, "Up");
-    EXPECT_EQ(s.Row(24).substr(0, 40), " Add  Store  Return                     ");
-    EXPECT_EQ(s.Fg(24, c.wordColumn), 15) << "the word stays current";
+    s.SendKey("Up");
+    ASSERT_TRUE(WaitForScreen(s, "the bar again",
+                              [&] { return v.Bar() == kAddBar && v.CursorRow() == 24; }));
+    EXPECT_EQ(v.Row(24).substr(0, 40), " Add  Store  Return                     ");
+    EXPECT_EQ(v.Fg(24, c.wordColumn), 15) << "the word stays current";
+    EXPECT_EQ(s.CursorCol(), c.wordColumn);
     EXPECT_FALSE(Exists(Path("arj.log")));
     EXPECT_FALSE(Exists(Path(kScratch)));
     EXPECT_EQ(Stdout(), "");
     // Still running: it quits normally with nothing printed on the way.
-    Key(s, "Esc");
-    Key(s, "q");
+    ASSERT_TRUE(MenuKey(s, "Esc", kMainBar, "Add"));
+    ASSERT_TRUE(MenuKey(s, "q", kMainBar, "Quit"));
     s.SendKey("Enter");
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     EXPECT_EQ(Stdout(), kClosing);
@@ -241,7 +272,7 @@ TEST_F(CommandTest, EmptyArchiveNameShowsANoticeAndTouchesNothing) {
 // A list left by a killed run, one planted by another user, a hard or a
 // symbolic link to a file of the user's: the archiver must never act on
 // names that were not marked, and nothing of that entry may change.
-TEST_F(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
+TEST_P(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
   enum Kind { kLeftOver, kPlanted, kHardLink, kSymlink, kDangling, kDirectory, kFifo };
   struct Case {
     Kind kind;
@@ -288,8 +319,8 @@ TEST_F(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
       struct stat before;
       ASSERT_EQ(lstat(list.c_str(), &before), 0);
       Session s;
-      StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj());
-      AddOrStore(s, word, "BACKUP");
+      ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj()));
+      ASSERT_TRUE(AddOrStore(s, word, "BACKUP"));
       EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
       EXPECT_EQ(Stdout(), "\n\nCan't open scratch file: KELVOR.$$$ exists already and is left as it is\n" +
                               std::string(kClosing));
@@ -310,7 +341,7 @@ TEST_F(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
 
 // The list is made private, and after the archiver only the file kelvor
 // made is deleted: another entry under that name since stays.
-TEST_F(CommandTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
+TEST_P(CommandTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
   for (bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "replaced while the archiver ran" : "left as made");
     FreshDir();
@@ -319,8 +350,8 @@ TEST_F(CommandTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
     env.push_back("FAKE_ARJ_READY=" + Path("ready"));
     if (replaced) env.push_back("FAKE_ARJ_WAIT_FOR=" + Path("go"));
     Session s;
-    StartInMenu(s, {"A.EXE"}, {"Space"}, env);
-    AddOrStore(s, "a", "BACKUP");
+    ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, env));
+    ASSERT_TRUE(AddOrStore(s, "a", "BACKUP"));
     ASSERT_TRUE(WaitForFile(s, Path("ready")));
     struct stat made;
     if (replaced) {
@@ -343,22 +374,25 @@ TEST_F(CommandTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
   }
 }
 
-TEST_F(CommandTest, OutputOnTheTerminalFollowsTheScreenFromRow25) {
+TEST_P(CommandTest, OutputOnTheTerminalFollowsTheScreenFromRow25) {
   MakeFile("A.EXE");
   Session s;
-  StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj(), /*toPty=*/true);
-  AddOrStore(s, "a", "BACKUP");
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj(), /*toPty=*/true));
+  ASSERT_TRUE(AddOrStore(s, "a", "BACKUP"));
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   ExpectNormalModes(s);
-  // From row 25 column 1: "\n\n", the ARJ line, the archiver's line and the
-  // closing message scroll the screen 8 rows up, the prompt with it.
-  EXPECT_EQ(s.Row(16).substr(0, 20), " Enter archive name:") << s.Dump();
-  EXPECT_EQ(s.Row(17).substr(0, 8), " BACKUP ");
-  EXPECT_EQ(s.Row(18), std::string(80, ' '));
-  EXPECT_EQ(s.Row(19).substr(0, 25), "ARJ a BACKUP !KELVOR.$$$ ");
-  EXPECT_EQ(s.Row(20).substr(0, 31), "fake arj: a BACKUP !KELVOR.$$$ ");
-  EXPECT_EQ(s.Row(24).substr(0, 22), "KELVOR task completed.");
-  EXPECT_EQ(s.CursorRow(), 25);
+  // From row 25 column 1 (the terminal's last row on 24 rows too): "\n\n",
+  // the ARJ line, the archiver's line and the closing message scroll the
+  // screen 8 rows up, the prompt with it.
+  EXPECT_EQ(v.Row(16).substr(0, 20), " Enter archive name:") << s.Dump();
+  EXPECT_EQ(v.Row(17).substr(0, 8), " BACKUP ");
+  EXPECT_EQ(v.Row(18), std::string(80, ' '));
+  EXPECT_EQ(v.Row(19).substr(0, 25), "ARJ a BACKUP !KELVOR.$$$ ");
+  EXPECT_EQ(v.Row(20).substr(0, 31), "fake arj: a BACKUP !KELVOR.$$$ ");
+  EXPECT_EQ(v.Row(24).substr(0, 22), "KELVOR task completed.");
+  EXPECT_EQ(v.CursorRow(), 25);
+  EXPECT_EQ(s.CursorRow(), s.Rows()) << "on the terminal's last row";
   EXPECT_EQ(s.CursorCol(), 1);
 }
 

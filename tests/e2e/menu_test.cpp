@@ -5,45 +5,49 @@
 namespace e2e {
 namespace {
 
-class MenuTest : public KelvorTest {
+class MenuTest : public KelvorSizedTest {
  protected:
   void SetUp() override {
-    KelvorTest::SetUp();
+    KelvorSizedTest::SetUp();
     MakeFile("A.TXT");
     MakeFile("B.TXT");
   }
   // Starts on A.TXT and B.TXT and goes to the menu bar.
-  void StartInMenu(Session& s) {
-    ASSERT_TRUE(StartKelvor(s, {"A.TXT", "B.TXT"}));
-    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
+  bool StartInMenu(Session& s) {
+    if (!Start(s, {"A.TXT", "B.TXT"}) || !WaitForGrid(s)) return false;
     s.SendKey("Tab");
-    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    ASSERT_TRUE(s.WaitQuiet(80));
-  }
-  void Key(Session& s, const char* key) {
-    s.SendKey(key);
-    ASSERT_TRUE(s.WaitQuiet(80));
+    return WaitForMenu(s) && WaitForBar(s, kMainBar, "Add");
   }
   // The highlighted word of the bar (bright white on row 24).
   static std::string Highlighted(const Session& s) {
+    ScreenView v(s);
     std::string word;
     for (int c = 2; c <= 40; c++)
-      if (s.Fg(24, c) == 15 && s.Char(24, c) != U' ') word += static_cast<char>(s.Char(24, c));
+      if (v.Fg(24, c) == 15 && v.Char(24, c) != U' ') word += static_cast<char>(v.Char(24, c));
     return word;
   }
-  static std::string Bar(const Session& s) { return s.Row(24).substr(0, 40); }
-  static std::string Description(const Session& s) { return s.Row(25).substr(0, 40); }
+  static std::string Description(const Session& s) { return ScreenView(s).Row(25).substr(0, 40); }
+  // Sends key on a menu bar and waits for the prompt with label.
+  static bool PromptKey(Session& s, const std::string& key, const std::string& label) {
+    return s.SendKey(key) && WaitForPrompt(s, label);
+  }
+  static bool WaitForBells(Session& s, int n) {
+    return s.WaitUntil([&] { return s.Bells() == n; }, std::to_string(n) + " bells");
+  }
 };
 
-TEST_F(MenuTest, BarHighlightsTheCurrentWordWithItsDescription) {
+INSTANTIATE_TEST_SUITE_P(Heights, MenuTest, ::testing::ValuesIn(kHeights), HeightName);
+
+TEST_P(MenuTest, BarHighlightsTheCurrentWordWithItsDescription) {
   Session s;
-  StartInMenu(s);
-  EXPECT_EQ(Bar(s), " Add  Extract  List  Copy  Del  Quit    ");
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s));
+  EXPECT_EQ(v.Bar(), kMainBar);
   EXPECT_EQ(Highlighted(s), "Add");
   EXPECT_EQ(Description(s), " Add selected file(s) to archive        ");
-  EXPECT_EQ(s.CursorRow(), 24);
+  EXPECT_EQ(v.CursorRow(), 24);
   EXPECT_EQ(s.CursorCol(), 2);
-  EXPECT_NE(s.Row(25).find("TAB toggles to file window"), std::string::npos);
+  EXPECT_NE(v.Row(25).find("TAB toggles to file window"), std::string::npos);
   struct Step {
     const char* key;
     const char* word;
@@ -60,26 +64,33 @@ TEST_F(MenuTest, BarHighlightsTheCurrentWordWithItsDescription) {
       {"e", "Extract", "Extract files from selected archive"},
   };
   for (const Step& step : steps) {
-    Key(s, step.key);
+    // The cursor goes to the word current next.
+    ASSERT_TRUE(MenuKey(s, step.key, kMainBar, step.word)) << step.key;
     EXPECT_EQ(Highlighted(s), step.word) << step.key;
     std::string d = std::string(" ") + step.description;
     EXPECT_EQ(Description(s), d + std::string(40 - d.size(), ' ')) << step.key;
   }
 }
 
-TEST_F(MenuTest, KeysThatSelectNothingRingTheBell) {
+TEST_P(MenuTest, KeysThatSelectNothingRingTheBell) {
   Session s;
-  StartInMenu(s);
+  ASSERT_TRUE(StartInMenu(s));
   int bells = s.Bells();
-  for (const char* key : {"s", "r", "x", "Space", "Up", "Down", "Home", "End", "F1"}) Key(s, key);
-  EXPECT_EQ(s.Bells(), bells + 9);
+  // One at a time: whatever a key drew has come before the next key's bell.
+  for (const char* key : {"s", "r", "x", "Space", "Up", "Down", "Home", "End", "F1"}) {
+    s.SendKey(key);
+    ASSERT_TRUE(WaitForBells(s, ++bells)) << key;
+  }
   EXPECT_EQ(Highlighted(s), "Add");
+  // And after the last one: Right still starts from Add.
+  ASSERT_TRUE(MenuKey(s, "Right", kMainBar, "Extract"));
+  EXPECT_EQ(Highlighted(s), "Extract");
 }
 
-TEST_F(MenuTest, QHighlightsQuitAndEnterEndsTheProgram) {
+TEST_P(MenuTest, QHighlightsQuitAndEnterEndsTheProgram) {
   Session s;
-  StartInMenu(s);
-  Key(s, "q");
+  ASSERT_TRUE(StartInMenu(s));
+  ASSERT_TRUE(MenuKey(s, "q", kMainBar, "Quit"));
   EXPECT_EQ(Highlighted(s), "Quit");
   EXPECT_FALSE(s.Exited());
   s.SendKey("Enter");
@@ -87,181 +98,215 @@ TEST_F(MenuTest, QHighlightsQuitAndEnterEndsTheProgram) {
   EXPECT_EQ(Stdout(), kClosing);
 }
 
-TEST_F(MenuTest, SubmenusOpenOnEnterAndEscReturnsWithTheSameWord) {
+TEST_P(MenuTest, SubmenusOpenOnEnterAndEscReturnsWithTheSameWord) {
   struct Case {
     const char* select;
     const char* bar;
     const char* word;
+    const char* second;
   } cases[] = {
-      {"a", " Add  Store  Return                     ", "Add"},
-      {"e", " Extract  Xtract  Return                ", "Extract"},
-      {"c", " Copy  Move  Return                     ", "Copy"},
+      {"a", kAddBar, "Add", "Store"},
+      {"e", kExtractBar, "Extract", "Xtract"},
+      {"c", kCopyBar, "Copy", "Move"},
   };
   Session s;
-  StartInMenu(s);
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s));
   for (const Case& c : cases) {
-    Key(s, c.select);
-    Key(s, "Enter");
-    EXPECT_EQ(Bar(s), c.bar);
+    ASSERT_TRUE(MenuKey(s, c.select, kMainBar, c.word));
+    ASSERT_TRUE(MenuKey(s, "Enter", c.bar, c.word));
+    EXPECT_EQ(v.Bar(), c.bar);
     EXPECT_EQ(Highlighted(s), c.word);
-    Key(s, "Right");
-    Key(s, "Right");
+    ASSERT_TRUE(MenuKey(s, "Right", c.bar, c.second));
+    ASSERT_TRUE(MenuKey(s, "Right", c.bar, "Return"));
     EXPECT_EQ(Highlighted(s), "Return");
     EXPECT_EQ(Description(s).substr(0, 20), " Return to main menu");
-    Key(s, "Right");
+    ASSERT_TRUE(MenuKey(s, "Right", c.bar, c.word));
     EXPECT_EQ(Highlighted(s), c.word) << "Right on Return wraps to the first word";
-    Key(s, "Left");
+    ASSERT_TRUE(MenuKey(s, "Left", c.bar, "Return"));
     EXPECT_EQ(Highlighted(s), "Return");
-    Key(s, "Esc");
-    EXPECT_EQ(Bar(s), " Add  Extract  List  Copy  Del  Quit    ");
+    ASSERT_TRUE(MenuKey(s, "Esc", kMainBar, c.word));
+    EXPECT_EQ(v.Bar(), kMainBar);
     EXPECT_EQ(Highlighted(s), c.word);
   }
   // ENTER on Return leaves too.
-  Key(s, "a");
-  Key(s, "Enter");
-  Key(s, "r");
-  Key(s, "Enter");
+  ASSERT_TRUE(MenuKey(s, "a", kMainBar, "Add"));
+  ASSERT_TRUE(MenuKey(s, "Enter", kAddBar, "Add"));
+  ASSERT_TRUE(MenuKey(s, "r", kAddBar, "Return"));
+  ASSERT_TRUE(MenuKey(s, "Enter", kMainBar, "Add"));
   EXPECT_EQ(Highlighted(s), "Add");
-  EXPECT_EQ(Bar(s), " Add  Extract  List  Copy  Del  Quit    ");
+  EXPECT_EQ(v.Bar(), kMainBar);
 }
 
-TEST_F(MenuTest, TabGoesToTheFilesAndBackToTheSameMenuAndWord) {
+TEST_P(MenuTest, TabGoesToTheFilesAndBackToTheSameMenuAndWord) {
   Session s;
-  StartInMenu(s);
-  Key(s, "c");
-  Key(s, "Enter");
-  Key(s, "m");
-  Key(s, "Tab");
-  EXPECT_NE(s.Row(24).find("SPACE selects/deselects file"), std::string::npos);
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s));
+  ASSERT_TRUE(MenuKey(s, "c", kMainBar, "Copy"));
+  ASSERT_TRUE(MenuKey(s, "Enter", kCopyBar, "Copy"));
+  ASSERT_TRUE(MenuKey(s, "m", kCopyBar, "Move"));
+  s.SendKey("Tab");
+  ASSERT_TRUE(WaitForGrid(s));
+  EXPECT_NE(v.Row(24).find("SPACE selects/deselects file"), std::string::npos);
   EXPECT_EQ(Highlighted(s), "Move") << "the bar keeps its highlight meanwhile";
-  EXPECT_EQ(s.Fg(3, 1), 15) << "the window starts on its first cell";
-  EXPECT_EQ(s.CursorRow(), 3);
-  Key(s, "Tab");
-  EXPECT_EQ(Bar(s), " Copy  Move  Return                     ");
+  EXPECT_EQ(v.Fg(3, 1), 15) << "the window starts on its first cell";
+  EXPECT_EQ(v.CursorRow(), 3);
+  ASSERT_TRUE(MenuKey(s, "Tab", kCopyBar, "Move"));
+  EXPECT_EQ(v.Bar(), kCopyBar);
   EXPECT_EQ(Highlighted(s), "Move");
-  EXPECT_EQ(s.Fg(3, 1), 7);
+  EXPECT_EQ(v.Fg(3, 1), 7);
 }
 
-TEST_F(MenuTest, PromptsShowTheirLabelAndCursorShapes) {
+TEST_P(MenuTest, PromptsShowTheirLabelAndCursorShapes) {
   struct Case {
     const char* menu;
+    const char* first;  // the first word of its submenu
+    const char* bar;
     const char* word;
+    const char* key;
     const char* label;
   } cases[] = {
-      {"a", "a", "Enter archive name:                 "},
-      {"a", "s", "Enter archive name:                 "},
-      {"e", "e", "Enter directory name:               "},
-      {"e", "x", "Enter directory name:               "},
-      {"c", "c", "Enter directory name:               "},
-      {"c", "m", "Enter directory name:               "},
+      {"a", "Add", kAddBar, "Add", "a", "Enter archive name:                 "},
+      {"a", "Add", kAddBar, "Store", "s", "Enter archive name:                 "},
+      {"e", "Extract", kExtractBar, "Extract", "e", "Enter directory name:               "},
+      {"e", "Extract", kExtractBar, "Xtract", "x", "Enter directory name:               "},
+      {"c", "Copy", kCopyBar, "Copy", "c", "Enter directory name:               "},
+      {"c", "Copy", kCopyBar, "Move", "m", "Enter directory name:               "},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
     Session s;
-    StartInMenu(s);
-    Key(s, c.menu);
-    Key(s, "Enter");
-    Key(s, c.word);
-    Key(s, "Enter");
-    EXPECT_EQ(s.Row(24).substr(0, 37), std::string(" ") + c.label) << c.word;
-    EXPECT_EQ(s.Row(25).substr(0, 40), std::string(40, ' '));
-    EXPECT_NE(s.Row(24).find("ESCAPE aborts entry, ENTER ends entry"), std::string::npos);
-    EXPECT_EQ(s.CursorRow(), 25);
+    ScreenView v(s);
+    ASSERT_TRUE(StartInMenu(s));
+    ASSERT_TRUE(MenuKey(s, c.menu, kMainBar, c.first));
+    ASSERT_TRUE(MenuKey(s, "Enter", c.bar, c.first));
+    ASSERT_TRUE(MenuKey(s, c.key, c.bar, c.word));
+    ASSERT_TRUE(PromptKey(s, "Enter", c.label));
+    EXPECT_EQ(v.Row(24).substr(0, 37), std::string(" ") + c.label);
+    EXPECT_EQ(v.Row(25).substr(0, 40), std::string(40, ' '));
+    EXPECT_NE(v.Row(24).find("ESCAPE aborts entry, ENTER ends entry"), std::string::npos);
+    EXPECT_EQ(v.CursorRow(), 25);
     EXPECT_EQ(s.CursorCol(), 2);
     EXPECT_EQ(s.CursorShape(), 2) << "underline while inserting";
-    Key(s, "Ins");
+    s.SendKey("Ins");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.CursorShape() != 2; }, "another cursor shape"));
     EXPECT_EQ(s.CursorShape(), 1) << "block while overwriting";
-    Key(s, "Ins");
+    s.SendKey("Ins");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.CursorShape() != 1; }, "another cursor shape"));
     EXPECT_EQ(s.CursorShape(), 2);
   }
 }
 
-TEST_F(MenuTest, EscAtThePromptReturnsToTheSubmenuAndTypedKeysShow) {
+TEST_P(MenuTest, EscAtThePromptReturnsToTheSubmenuAndTypedKeysShow) {
   Session s;
-  StartInMenu(s);
-  Key(s, "a");
-  Key(s, "Enter");
-  Key(s, "s");
-  Key(s, "Enter");
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s));
+  ASSERT_TRUE(MenuKey(s, "a", kMainBar, "Add"));
+  ASSERT_TRUE(MenuKey(s, "Enter", kAddBar, "Add"));
+  ASSERT_TRUE(MenuKey(s, "s", kAddBar, "Store"));
+  ASSERT_TRUE(PromptKey(s, "Enter", "Enter archive name:"));
   s.Send("BACK");
-  ASSERT_TRUE(s.WaitQuiet(80));
-  EXPECT_EQ(s.Row(25).substr(0, 6), " BACK ");
+  ASSERT_TRUE(WaitForCursor(s, 25, 6));
+  EXPECT_EQ(v.Row(25).substr(0, 6), " BACK ");
   EXPECT_EQ(s.CursorCol(), 6);
-  Key(s, "Esc");
-  EXPECT_EQ(Bar(s), " Add  Store  Return                     ");
+  ASSERT_TRUE(MenuKey(s, "Esc", kAddBar, "Store"));
+  EXPECT_EQ(v.Bar(), kAddBar);
   EXPECT_EQ(Highlighted(s), "Store");
   // The prompt opens again with an empty field.
-  Key(s, "Enter");
-  EXPECT_EQ(s.Row(25).substr(0, 34), std::string(34, ' '));
+  ASSERT_TRUE(PromptKey(s, "Enter", "Enter archive name:"));
+  EXPECT_EQ(v.Row(25).substr(0, 34), std::string(34, ' '));
 }
 
-TEST_F(MenuTest, KeysTypedBeforeThePromptAreDropped) {
+TEST_P(MenuTest, KeysTypedBeforeThePromptAreDropped) {
   Session s;
-  StartInMenu(s);
-  Key(s, "a");
-  Key(s, "Enter");
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s));
+  ASSERT_TRUE(MenuKey(s, "a", kMainBar, "Add"));
+  ASSERT_TRUE(MenuKey(s, "Enter", kAddBar, "Add"));
   s.Send("\rjunk");  // ENTER on Add and keys in the same breath
-  ASSERT_TRUE(s.WaitQuiet(100));
-  EXPECT_EQ(s.Row(24).substr(0, 20), " Enter archive name:");
-  EXPECT_EQ(s.Row(25).substr(0, 34), std::string(34, ' '));
+  ASSERT_TRUE(WaitForPrompt(s, "Enter archive name:"));
+  EXPECT_EQ(v.Row(24).substr(0, 20), " Enter archive name:");
+  EXPECT_EQ(v.Row(25).substr(0, 34), std::string(34, ' '));
   EXPECT_EQ(s.CursorCol(), 2);
+  // A key typed now is the field's first: nothing of the junk came later.
+  s.Send("Z");
+  ASSERT_TRUE(WaitForCursor(s, 25, 3));
+  EXPECT_EQ(v.Row(25).substr(0, 34), " Z" + std::string(32, ' '));
 }
 
-TEST_F(MenuTest, ListAndDelWithNothingMarkedShowTheNotice) {
+TEST_P(MenuTest, ListAndDelWithNothingMarkedShowTheNotice) {
   for (const char* word : {"l", "d"}) {
+    SCOPED_TRACE(word);
+    const bool del = std::string(word) == "d";
     Session s;
-    StartInMenu(s);
-    Key(s, word);
-    Key(s, "Enter");
-    if (std::string(word) == "d") {
-      EXPECT_EQ(s.Row(24).substr(0, 27), " Delete marked files? (Y/N)");
-      EXPECT_EQ(s.Fg(24, 26), 15) << "N is the bright default";
-      EXPECT_EQ(s.Fg(24, 2), 7);
+    ScreenView v(s);
+    ASSERT_TRUE(StartInMenu(s));
+    ASSERT_TRUE(MenuKey(s, word, kMainBar, del ? "Del" : "List"));
+    s.SendKey("Enter");
+    if (del) {
+      ASSERT_TRUE(WaitForCursor(s, 24, 26));
+      EXPECT_EQ(v.Row(24).substr(0, 27), " Delete marked files? (Y/N)");
+      EXPECT_EQ(v.Fg(24, 26), 15) << "N is the bright default";
+      EXPECT_EQ(v.Fg(24, 2), 7);
       EXPECT_EQ(s.CursorCol(), 26);
-      EXPECT_NE(s.Row(24).find("\"No\" is default"), std::string::npos);
-      Key(s, "y");
+      EXPECT_NE(v.Row(24).find("\"No\" is default"), std::string::npos);
+      s.SendKey("y");
     }
-    EXPECT_EQ(s.Row(24).substr(0, 40), " No file(s) selected.                   ");
-    EXPECT_EQ(s.Row(25).substr(0, 40), " Press any key to continue              ");
-    EXPECT_EQ(s.Fg(24, 2), 15);
-    EXPECT_EQ(s.Fg(25, 2), 7);
-    Key(s, "Up");  // an extended key is one key press
-    EXPECT_EQ(Bar(s), " Add  Extract  List  Copy  Del  Quit    ");
-    EXPECT_EQ(Highlighted(s), std::string(word) == "l" ? "List" : "Del");
-    EXPECT_NE(s.Row(24).find("ENTER selects command, ESC Quits"), std::string::npos);
+    ASSERT_TRUE(WaitForScreen(s, "the notice", [&] {
+      return v.Row(24).find("No file(s) selected.") != std::string::npos &&
+             v.Row(25).find("Press any key to continue") != std::string::npos;
+    }));
+    EXPECT_EQ(v.Row(24).substr(0, 40), " No file(s) selected.                   ");
+    EXPECT_EQ(v.Row(25).substr(0, 40), " Press any key to continue              ");
+    EXPECT_EQ(v.Fg(24, 2), 15);
+    EXPECT_EQ(v.Fg(25, 2), 7);
+    // An extended key is one key press.
+    ASSERT_TRUE(MenuKey(s, "Up", kMainBar, del ? "Del" : "List"));
+    EXPECT_EQ(v.Bar(), kMainBar);
+    EXPECT_EQ(Highlighted(s), del ? "Del" : "List");
+    EXPECT_NE(v.Row(24).find("ENTER selects command, ESC Quits"), std::string::npos);
   }
 }
 
-TEST_F(MenuTest, DelAnsweredNoDeletesNothingAndOtherKeysRing) {
+TEST_P(MenuTest, DelAnsweredNoDeletesNothingAndOtherKeysRing) {
   for (const char* answer : {"n", "N", "Enter", "Esc", "Left", "q"}) {
+    SCOPED_TRACE(answer);
     Session s;
-    StartInMenu(s);
-    Key(s, "Tab");
-    Key(s, "Space");  // mark A.TXT
-    Key(s, "Tab");
-    Key(s, "d");
-    Key(s, "Enter");
+    ScreenView v(s);
+    ASSERT_TRUE(StartInMenu(s));
+    s.SendKey("Tab");
+    ASSERT_TRUE(WaitForGrid(s));
+    s.SendKey("Space");  // mark A.TXT
+    ASSERT_TRUE(WaitForCursor(s, 4, 1));
+    ASSERT_EQ(v.Char(3, 15), U'←');
+    s.SendKey("Tab");
+    ASSERT_TRUE(WaitForMenu(s));
+    ASSERT_TRUE(MenuKey(s, "d", kMainBar, "Del"));
+    s.SendKey("Enter");
+    ASSERT_TRUE(WaitForCursor(s, 24, 26));  // on the question's N
     int bells = s.Bells();
-    Key(s, answer);
+    ASSERT_TRUE(MenuKey(s, answer, kMainBar, "Del"));
     bool rings = std::string(answer) == "Left" || std::string(answer) == "q";
-    EXPECT_EQ(s.Bells(), bells + (rings ? 1 : 0)) << answer;
-    EXPECT_EQ(Bar(s), " Add  Extract  List  Copy  Del  Quit    ") << answer;
-    EXPECT_EQ(Highlighted(s), "Del") << answer;
-    EXPECT_EQ(ReadFile(Path("A.TXT")), "x") << answer;
+    EXPECT_EQ(s.Bells(), bells + (rings ? 1 : 0));
+    EXPECT_EQ(v.Bar(), kMainBar);
+    EXPECT_EQ(Highlighted(s), "Del");
+    EXPECT_EQ(ReadFile(Path("A.TXT")), "x");
   }
 }
 
-TEST_F(MenuTest, FewBytesPerKeyInTheBarAndAtThePrompt) {
+TEST_P(MenuTest, FewBytesPerKeyInTheBarAndAtThePrompt) {
   Session s;
-  StartInMenu(s);
+  ASSERT_TRUE(StartInMenu(s));
   size_t before = s.OutputSize();
-  Key(s, "Right");
+  ASSERT_TRUE(MenuKey(s, "Right", kMainBar, "Extract"));
   size_t right = s.OutputSize() - before;
   EXPECT_LE(right, 96u) << "Right in the menu bar";
-  Key(s, "Left");
-  Key(s, "Enter");
-  Key(s, "Enter");  // the archive-name prompt
+  ASSERT_TRUE(MenuKey(s, "Left", kMainBar, "Add"));
+  ASSERT_TRUE(MenuKey(s, "Enter", kAddBar, "Add"));
+  ASSERT_TRUE(PromptKey(s, "Enter", "Enter archive name:"));
   before = s.OutputSize();
-  Key(s, "k");
+  s.SendKey("k");
+  ASSERT_TRUE(WaitForCursor(s, 25, 3));
   size_t typed = s.OutputSize() - before;
   EXPECT_LE(typed, 16u) << "a typed character";
   RecordProperty("bytes_right", static_cast<int>(right));

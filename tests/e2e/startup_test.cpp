@@ -23,6 +23,9 @@ const char kUsage[] =
     "\n\nStandard editing keys work while entering information requested.\n";
 
 using StartupTest = KelvorTest;
+// The screen's layout, checked at each terminal height.
+using StartupScreenTest = KelvorSizedTest;
+INSTANTIATE_TEST_SUITE_P(Heights, StartupScreenTest, ::testing::ValuesIn(kHeights), HeightName);
 
 TEST_F(StartupTest, NoArgumentPrintsTheUsageTextAlone) {
   Session s;
@@ -76,30 +79,32 @@ TEST_F(StartupTest, ArgumentErrorsPrintTheirMessageThenTheClosingMessage) {
   }
 }
 
-TEST_F(StartupTest, ScreenShowsTheBlueLayout) {
+TEST_P(StartupScreenTest, ScreenShowsTheBlueLayout) {
   MakeFile("A.TXT");
   Session s;
-  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
-  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-  ASSERT_TRUE(s.WaitQuiet());
-  EXPECT_EQ(s.Row(1).substr(0, 19), "KELVOR version 1.02");
+  ScreenView v(s);
+  ASSERT_TRUE(Start(s, {"A.TXT"}));
+  ASSERT_TRUE(WaitForGrid(s));
+  ExpectTitleRow(s);
   std::string rule = "──── " + dir_ + " ";
-  EXPECT_EQ(s.Row(2).substr(0, rule.size()), rule);
+  EXPECT_EQ(v.Row(2).substr(0, rule.size()), rule);
   std::string frame = "╠";
   for (int i = 0; i < 39; i++) frame += "═";
   frame += "╦";
   for (int i = 0; i < 38; i++) frame += "═";
   frame += "╣";
-  EXPECT_EQ(s.Row(23), frame);
-  EXPECT_EQ(s.Char(24, 41), U'║');
-  EXPECT_EQ(s.Char(25, 41), U'║');
-  EXPECT_EQ(s.Row(24).substr(40 + 3 + 1), "SPACE selects/deselects file          ");
+  EXPECT_EQ(v.Row(23), frame);
+  EXPECT_EQ(v.Char(24, 41), U'║');
+  EXPECT_EQ(v.Char(25, 41), U'║');
+  EXPECT_EQ(v.Row(24).substr(40 + 3 + 1), "SPACE selects/deselects file          ");
+  // Every row the terminal shows: on 24 rows, screen rows 2 to 25.
   for (int r = 1; r <= 25; r++) {
+    if (v.TermRow(r) == 0) continue;
     for (int c = 1; c <= 80; c++) {
-      ASSERT_EQ(s.Bg(r, c), 4) << "blue background at " << r << "," << c;
+      ASSERT_EQ(v.Bg(r, c), 4) << "blue background at " << r << "," << c;
       bool highlighted = r == 3 && c <= 15;  // the first cell
-      if (s.Char(r, c) != U' ') {
-        ASSERT_EQ(s.Fg(r, c), highlighted ? 15 : 7) << "text colour at " << r << "," << c;
+      if (v.Char(r, c) != U' ') {
+        ASSERT_EQ(v.Fg(r, c), highlighted ? 15 : 7) << "text colour at " << r << "," << c;
       }
     }
   }
@@ -108,7 +113,7 @@ TEST_F(StartupTest, ScreenShowsTheBlueLayout) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
-TEST_F(StartupTest, LocalesThatAreNotUtf8GetAsciiStandIns) {
+TEST_P(StartupScreenTest, LocalesThatAreNotUtf8GetAsciiStandIns) {
   struct Case {
     const char* lang;
     bool utf8;
@@ -117,13 +122,13 @@ TEST_F(StartupTest, LocalesThatAreNotUtf8GetAsciiStandIns) {
   MakeFile("caf\xc3\xa9");
   for (const Case& c : cases) {
     Session s;
-    ASSERT_TRUE(StartKelvor(s, {"caf\xc3\xa9"}, false, 25, 80, {c.lang}));
-    ASSERT_TRUE(s.WaitForText("TAB toggles"));
-    ASSERT_TRUE(s.WaitQuiet());
+    ScreenView v(s);
+    ASSERT_TRUE(Start(s, {"caf\xc3\xa9"}, false, {c.lang}));
+    ASSERT_TRUE(WaitForGrid(s)) << c.lang;
     std::string frame = c.utf8 ? "╠═══" : "+===";
-    EXPECT_EQ(s.Row(23).substr(0, frame.size()), frame) << c.lang;
+    EXPECT_EQ(v.Row(23).substr(0, frame.size()), frame) << c.lang;
     std::string name = c.utf8 ? "café" : "caf?";
-    EXPECT_EQ(s.Row(3).substr(0, name.size()), name) << c.lang;
+    EXPECT_EQ(v.Row(3).substr(0, name.size()), name) << c.lang;
     if (!c.utf8) {
       for (unsigned char ch : s.Output()) ASSERT_LT(ch, 0x80) << c.lang << ": only ASCII goes out";
     }
@@ -281,7 +286,9 @@ TEST_F(StartupTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
   size_t before = s.OutputSize();
   s.Send("\r");  // the shell's read, then fg
   for (int i = 0; i < 100 && ProcessState(kelvor) == 'T'; i++) s.Pump(20);
-  ASSERT_TRUE(s.WaitQuiet());
+  ASSERT_TRUE(WaitForScreen(s, "the screen drawn again", [&] {
+    return s.OutputSize() > before + 500 && ScreenView(s).CursorAt(3, 1);
+  }));
   EXPECT_GT(s.OutputSize(), before + 500) << "the whole screen is drawn again";
   EXPECT_EQ(s.Row(1).substr(0, 19), "KELVOR version 1.02");
   struct termios t;
@@ -301,11 +308,56 @@ TEST_F(StartupTest, ResizeRedrawsAndATooSmallTerminalShowsANotice) {
   s.Resize(20, 70);
   ASSERT_TRUE(s.WaitForText("KELVOR needs a terminal of at least 80x24."));
   s.Resize(30, 100);
-  ASSERT_TRUE(s.WaitForText("TAB toggles"));
-  ASSERT_TRUE(s.WaitQuiet());
+  ASSERT_TRUE(WaitForGrid(s));
   EXPECT_EQ(s.Row(1).substr(0, 19), "KELVOR version 1.02");
   EXPECT_EQ(s.Char(23, 80), U'╣');
   EXPECT_EQ(s.Bg(23, 81), -1) << "outside the 80x25 screen the terminal keeps its colours";
+  s.SendKey("Esc");  // to the menu
+  s.SendKey("Esc");  // quits
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// 25 rows to 24 and back while it runs: the title row goes and comes back,
+// everything else moves with it, and keys work meanwhile.
+TEST_F(StartupTest, ResizeBetween25And24RowsDropsAndRestoresTheTitle) {
+  MakeFile("A.TXT");
+  MakeFile("B.TXT");
+  Session s;
+  ScreenView v(s);
+  ASSERT_TRUE(StartKelvor(s, {"A.TXT", "B.TXT"}));
+  ASSERT_TRUE(WaitForGrid(s));
+  ExpectTitleRow(s);
+  const std::string rule = "──── " + dir_ + " ─";
+  auto startsWith = [](const std::string& row, const std::string& text) {
+    return row.compare(0, text.size(), text) == 0;
+  };
+
+  s.Resize(24, 80);
+  ASSERT_TRUE(WaitForScreen(s, "the rule on row 1 and the title gone", [&] {
+    return startsWith(s.Row(1), rule) &&
+           s.ScreenText().find("KELVOR version") == std::string::npos && v.CursorAt(3, 1);
+  }));
+  ExpectTitleRow(s);
+  EXPECT_TRUE(startsWith(s.Row(2), "A.TXT")) << s.Dump();
+  EXPECT_EQ(s.Char(22, 1), U'╠');
+  EXPECT_NE(s.Row(24).find("TAB toggles"), std::string::npos);
+  EXPECT_EQ(s.CursorRow(), 2);
+  s.SendKey("Space");  // marks A.TXT, on to B.TXT
+  ASSERT_TRUE(WaitForCursor(s, 4, 1));
+  EXPECT_EQ(s.CursorRow(), 3);
+  EXPECT_EQ(s.Char(2, 15), U'←') << "the mark on A.TXT's terminal row";
+  EXPECT_EQ(s.Char(3, 15), U' ');
+  EXPECT_EQ(s.Fg(3, 1), 15) << "B.TXT highlighted";
+
+  s.Resize(25, 80);
+  ASSERT_TRUE(WaitForScreen(s, "the title back on row 1", [&] {
+    return startsWith(s.Row(1), "KELVOR version 1.02") && startsWith(s.Row(2), rule) &&
+           v.CursorAt(4, 1);
+  }));
+  EXPECT_EQ(s.Char(3, 15), U'←');
+  EXPECT_EQ(s.Fg(4, 1), 15);
+  EXPECT_EQ(s.Char(23, 1), U'╠');
+  EXPECT_NE(s.Row(25).find("TAB toggles"), std::string::npos);
   s.SendKey("Esc");  // to the menu
   s.SendKey("Esc");  // quits
   EXPECT_EQ(s.WaitExit(), 0);
