@@ -117,7 +117,7 @@ int ScratchList = -1;
 void RunArchiverWithList(char command) {
   char archive[kPathRoom];
   char typed[kPathRoom];
-  screen::Cp437ToUtf8(screen::EntryBuffer, typed, sizeof typed);
+  screen::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
   MakeArchiverArgument(typed, "", archive, sizeof archive);
   WriteScratchList();
   char shown[kPathRoom];
@@ -197,7 +197,7 @@ void RunArchiverOnEach(char letter) {
   char shownDirectory[kPathRoom] = "";
   if (letter != 'l' && screen::EntryBuffer[0] != '\0') {
     char typed[kPathRoom];
-    screen::Cp437ToUtf8(screen::EntryBuffer, typed, sizeof typed);
+    screen::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
     size_t length = std::strlen(typed);
     MakeArchiverArgument(typed, typed[length - 1] == '/' ? "" : "/", directory, sizeof directory);
     platform::MakePrintableName(directory, shownDirectory + 1, sizeof shownDirectory - 1);

@@ -126,7 +126,7 @@ void MoveFile(const char* name, const char* shown) {
 void CopyFile(const char* name) { CopyIntoDirectory(name, false, nullptr); }
 
 void CopyMoveDelete(char letter) {
-  screen::Cp437ToUtf8(screen::EntryBuffer, Directory, sizeof Directory);
+  screen::Cp437ToLocale(screen::EntryBuffer, Directory, sizeof Directory);
   platform::MakePrintableName(Directory, ShownDirectory, sizeof ShownDirectory);
   Print("\n");
   if (letter == 'C' || letter == 'M') RefuseMarkedDestinations();

@@ -2,11 +2,14 @@
 #include "platform/system.h"
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <initializer_list>
 #include <langinfo.h>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <unistd.h>
 
 #include "screen/cp437.h"
@@ -38,11 +41,21 @@ int PrintableUtf8Length(const unsigned char* p) {
   return len;
 }
 
+// The same in a locale of another character set, by the C library.
+int PrintableLocaleLength(const unsigned char* p) {
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  size_t len = std::mbrtowc(&wide, reinterpret_cast<const char*>(p), MB_LEN_MAX, &state);
+  if (len == 0 || len > MB_LEN_MAX || !std::iswprint(static_cast<wint_t>(wide))) return 0;
+  return static_cast<int>(len);
+}
+
 }  // namespace
 
 void MakePrintableName(const char* name, char* out, size_t size) {
   if (size == 0) return;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  const bool multibyte = LocaleCharset() == Charset::kLocale;
   size_t o = 0;
   while (*p && o + 1 < size) {
     if (*p < 0x80) {
@@ -50,7 +63,7 @@ void MakePrintableName(const char* name, char* out, size_t size) {
       p++;
       continue;
     }
-    int len = PrintableUtf8Length(p);
+    int len = multibyte ? PrintableLocaleLength(p) : PrintableUtf8Length(p);
     if (len == 0) {
       out[o++] = '?';
       p++;

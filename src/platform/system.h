@@ -10,8 +10,8 @@ void WriteOutput(const char* text);
 void WriteOutputBytes(const char* bytes, size_t size);
 
 // Copies name into out (room for size bytes, cut to fit) for a person to
-// read on standard output: control characters, and bytes that are not
-// UTF-8, become '?'.
+// read on standard output: control characters, and bytes that are no
+// character of the locale's set (UTF-8 almost everywhere), become '?'.
 void MakePrintableName(const char* name, char* out, size_t size);
 
 // Loads the user's locale for character types, once, unless a locale is in

@@ -36,12 +36,13 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-ColourMode PickColours() {
+ColourMode PickColours(int colours) {
   if (IsSet("NO_COLOR")) return ColourMode::kNone;
   const char* colourTerm = std::getenv("COLORTERM");
   if (colourTerm != nullptr &&
       (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
     return ColourMode::kTrueColour;
+  if (colours >= 256) return ColourMode::k256;
   return ColourMode::k16;
 }
 
@@ -67,12 +68,13 @@ bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
   const char* cursorAddress = tigetstr("cup");
   bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
   traits.bce = tigetflag("bce") > 0;
+  const int colours = tigetnum("colors");
   del_curterm(cur_term);
   if (!placesCursor) {
     std::snprintf(message, size, "KELVOR can't place the cursor on this terminal (TERM=%s).", shown);
     return false;
   }
-  traits.colours = PickColours();
+  traits.colours = PickColours(colours);
   traits.charset = LocaleCharset();
   return true;
 }

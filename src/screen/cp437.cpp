@@ -1,6 +1,7 @@
 // Code page 437 to Unicode, with the glyphs of the control bytes.
 #include "screen/cp437.h"
 
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -192,11 +193,22 @@ int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max) {
 
 namespace screen {
 
-void Cp437ToUtf8(const char* text, char* out, int size) {
+void Cp437ToLocale(const char* text, char* out, int size) {
+  const bool multibyte = platform::LocaleCharset() == platform::Charset::kLocale;
   int o = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-    char bytes[4];
-    int n = EncodeUtf8(*p < 0x80 ? *p : Cp437ToUnicode(*p), bytes);
+    char bytes[MB_LEN_MAX > 4 ? MB_LEN_MAX : 4];
+    const char32_t u = *p < 0x80 ? *p : Cp437ToUnicode(*p);
+    int n = 0;
+    if (multibyte) {
+      // Typed in this set, so it has the character; '?' should it not.
+      std::mbstate_t state{};
+      size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(u), &state);
+      n = length == static_cast<size_t>(-1) ? 0 : static_cast<int>(length);
+      if (n == 0) bytes[n++] = '?';
+    } else {
+      n = EncodeUtf8(u, bytes);
+    }
     if (o + n >= size) break;
     for (int i = 0; i < n; i++) out[o++] = bytes[i];
   }

@@ -49,9 +49,10 @@ int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max);
 
 namespace screen {
 
-// Turns a code page 437 text (what is typed at a prompt) into UTF-8, as
-// paths and arguments take it; out has room for size bytes (3 per
+// Turns a code page 437 text (what is typed at a prompt) into the
+// locale's character set (UTF-8 but in a locale of another set), as paths
+// and arguments take it; out has room for size bytes (MB_LEN_MAX per
 // character is enough).
-void Cp437ToUtf8(const char* text, char* out, int size);
+void Cp437ToLocale(const char* text, char* out, int size);
 
 }  // namespace screen

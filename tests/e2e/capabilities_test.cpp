@@ -113,6 +113,7 @@ TEST_F(CapabilitiesTest, ColoursAreTheOnesTheTerminalCanShow) {
     bool boldHighlight;
   } cases[] = {
       {{"TERM=xterm"}, 15, 7, 4, true},
+      {{"TERM=xterm-256color"}, 231, 248, 19, false},
       {{"TERM=xterm", "NO_COLOR="}, 15, 7, 4, true},
       {{"TERM=xterm-256color", "COLORTERM=truecolor"}, -2, -2, -2, false},
       {{"TERM=xterm", "COLORTERM=24bit"}, -2, -2, -2, false},
@@ -152,7 +153,7 @@ TEST_F(CapabilitiesTest, WithoutBackColourEraseBlanksAreWritten) {
   struct Case {
     const char* term;
     int background;
-  } cases[] = {{"TERM=screen", 4}, {"TERM=vt100", 4}};
+  } cases[] = {{"TERM=screen", 4}, {"TERM=vt100", 4}, {"TERM=tmux-256color", 19}};
   MakeFile("A.TXT");
   MakeFile("B.TXT");
   for (const Case& c : cases) {
@@ -178,6 +179,18 @@ TEST_F(CapabilitiesTest, LatinOneNameShowsAsItself) {
   ASSERT_TRUE(WaitForGrid(s));
   EXPECT_NE(s.Output().find("caf\xe9.txt"), std::string::npos);
   EXPECT_EQ(s.Output().find("caf?.txt"), std::string::npos);
+  // In the messages of a command too.
+  s.SendKey("Space");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Char(3, 15) == U'<'; }, "marked"));
+  s.SendKey("Tab");
+  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  s.SendKey("d");
+  ASSERT_TRUE(s.WaitForText("Delete selected file(s)"));
+  s.SendKey("Enter");
+  ASSERT_TRUE(s.WaitForText("Delete marked files?"));
+  s.SendKey("y");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(Stdout().find("Deleting caf\xe9.txt\n"), 1u) << Stdout();
 }
 
 // A Latin-1 key typed at a prompt is taken into the entry (ü is 0x81 in
@@ -213,7 +226,7 @@ TEST_F(CapabilitiesTest, LatinOneKeyIsTypedAtAPrompt) {
   std::vector<ArjRun> runs = ReadRuns(ReadFile(Path("arj.log")));
   ASSERT_EQ(runs.size(), 1u) << "an empty name runs nothing";
   ASSERT_GE(runs[0].args.size(), 3u);
-  EXPECT_FALSE(runs[0].args[2].empty());
+  EXPECT_EQ(runs[0].args[2], "\xfc") << "the typed name in the locale's own set";
 }
 
 }  // namespace

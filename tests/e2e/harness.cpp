@@ -205,10 +205,14 @@ bool Session::Start(const Options& opts) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     std::string s = *e, name = EnvName(s);
-    if (name.rfind("LC_", 0) == 0 || name == "COLUMNS" || name == "LINES") continue;
+    if (name.rfind("LC_", 0) == 0 || name == "COLUMNS" || name == "LINES" || name == "COLORTERM" ||
+        name == "NO_COLOR")
+      continue;
     env.push_back(s);
   }
-  SetEnv(env, "TERM=xterm-256color");
+  // A terminal of 16 colours, so that a cell's colour reads as its DOS
+  // number; the other colour modes are asked for where they are tested.
+  SetEnv(env, "TERM=xterm");
   SetEnv(env, "LANG=C.UTF-8");
   for (const auto& e : opts.env) SetEnv(env, e);
 

@@ -23,7 +23,7 @@ struct Options {
   std::string cwd{};  // child's working directory; "" = inherit
   int rows = 25, cols = 80;
   // "NAME=VALUE" sets or overrides, a bare "NAME" removes. Defaults:
-  // TERM=xterm-256color, LANG=C.UTF-8; inherited LC_*, COLUMNS and LINES
+  // TERM=xterm, LANG=C.UTF-8; inherited LC_*, COLUMNS, LINES, COLORTERM and NO_COLOR
   // are dropped so the locale and size come from here and the pty only.
   std::vector<std::string> env{};
   std::string stdoutFile{};  // if set: stdout to this file (truncated)

@@ -124,7 +124,7 @@ TEST(HarnessSelfTest, EnvironmentCwdAndRedirects) {
     o.stdoutFile = out;
     ASSERT_TRUE(s.Start(o)) << s.Error();
     ASSERT_EQ(s.WaitExit(), 0);
-    EXPECT_EQ(e2e::ReadFile(out), "xterm-256color|bar|unset|" +
+    EXPECT_EQ(e2e::ReadFile(out), "xterm|bar|unset|" +
                                       std::filesystem::canonical(dir).string() + "\n");
     EXPECT_EQ(s.Row(1).substr(0, 4), "err ");
     EXPECT_EQ(s.Row(2).substr(0, 7), "notty1 ");
