@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev arj
-          clang libclang-rt-dev groff-base dpkg-dev strace libncurses-dev locales)
+          clang libclang-rt-dev groff-base dpkg-dev strace libncurses-dev locales
+          tmux screen xterm xvfb xdotool x11-apps fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
