@@ -26,9 +26,11 @@ class GnuScreenTest : public testing::TestWithParam<int> {
     mkdir(meta_.c_str(), 0755);
     mkdir((root_ + "/screens").c_str(), 0700);  // screen wants its socket folder private
     for (const auto& name : kFileNames) e2e::WriteFile(files_ + "/" + name, name);
-    // No start-up message, no status line of its own, and its default of
-    // erasing in the terminal's colours said out loud.
-    e2e::WriteFile(root_ + "/screenrc", "startup_message off\nhardstatus off\ndefbce off\n");
+    // No start-up message, no status line of its own, its default of
+    // erasing in the terminal's colours said out loud, and no detaching:
+    // when tmux goes at the end of a failed test, screen and kelvor go too.
+    e2e::WriteFile(root_ + "/screenrc",
+                   "startup_message off\nhardstatus off\ndefbce off\nautodetach off\n");
   }
   void TearDown() override {
     tmux_.Stop();
