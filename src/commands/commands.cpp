@@ -13,10 +13,10 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
-#include "screen/cp437.h"
 #include "screen/layout.h"
 #include "screen/lineedit.h"
 #include "screen/textscreen.h"
+#include "text/characters.h"
 #include "commands/output.h"
 
 namespace commands {
@@ -117,7 +117,7 @@ int ScratchList = -1;
 void RunArchiverWithList(char command) {
   char archive[kPathRoom];
   char typed[kPathRoom];
-  screen::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
+  text::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
   MakeArchiverArgument(typed, "", archive, sizeof archive);
   WriteScratchList();
   char shown[kPathRoom];
@@ -197,7 +197,7 @@ void RunArchiverOnEach(char letter) {
   char shownDirectory[kPathRoom] = "";
   if (letter != 'l' && screen::EntryBuffer[0] != '\0') {
     char typed[kPathRoom];
-    screen::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
+    text::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
     size_t length = std::strlen(typed);
     MakeArchiverArgument(typed, typed[length - 1] == '/' ? "" : "/", directory, sizeof directory);
     platform::MakePrintableName(directory, shownDirectory + 1, sizeof shownDirectory - 1);
@@ -264,7 +264,7 @@ void ConfirmDelete() {
   uint16_t key = screen::ReadKey();
   if (key == 'Y' || key == 'y')
     RunCommand('D');
-  else if (key != screen::kKeyEnter && key != screen::kKeyEsc && key != 'N' && key != 'n')
+  else if (key != text::kKeyEnter && key != text::kKeyEsc && key != 'N' && key != 'n')
     screen::RingBell();
   screen::SetForeground(screen::kNormalColour);
 }

@@ -9,8 +9,8 @@
 #include "platform/copy.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "screen/cp437.h"
 #include "screen/lineedit.h"
+#include "text/characters.h"
 
 namespace commands {
 
@@ -126,7 +126,7 @@ void MoveFile(const char* name, const char* shown) {
 void CopyFile(const char* name) { CopyIntoDirectory(name, false, nullptr); }
 
 void CopyMoveDelete(char letter) {
-  screen::Cp437ToLocale(screen::EntryBuffer, Directory, sizeof Directory);
+  text::Cp437ToLocale(screen::EntryBuffer, Directory, sizeof Directory);
   platform::MakePrintableName(Directory, ShownDirectory, sizeof ShownDirectory);
   Print("\n");
   if (letter == 'C' || letter == 'M') RefuseMarkedDestinations();

@@ -1,9 +1,11 @@
 // The directory window: a highlight moved over the grid, marks toggled.
 // Row and column are kept beside the index and moved with it.
 #include "filelist/filelist.h"
-#include "screen/cp437.h"
 #include "screen/layout.h"
 #include "screen/textscreen.h"
+#include "text/characters.h"
+#include "text/cp437.h"
+#include "text/keycodes.h"
 
 namespace filelist {
 
@@ -58,7 +60,7 @@ void ToggleMark(FileCell& cell) {
 // name can begin with.
 char32_t SearchTarget(uint16_t key) {
   if (key >= 256) return 0;
-  return screen::FoldCase(screen::Cp437ToUnicode(static_cast<unsigned char>(key)));
+  return text::FoldCase(text::Cp437ToUnicode(static_cast<unsigned char>(key)));
 }
 
 // Looks for the first cell whose name begins with the key's character.
@@ -67,7 +69,7 @@ bool FindByFirstCharacter(uint16_t key, GridPlace& at) {
   if (target == 0) return false;
   GridPlace look = {0, 1, 1};
   for (;;) {
-    if (screen::FoldCase(FileList[look.index]->text[0]) == target) {
+    if (text::FoldCase(FileList[look.index]->text[0]) == target) {
       at = look;
       return true;
     }
@@ -79,7 +81,7 @@ bool FindByFirstCharacter(uint16_t key, GridPlace& at) {
 void RunEmptyWindow() {
   for (;;) {
     uint16_t key = screen::ReadKey();
-    if (key == screen::kKeyTab || key == screen::kKeyEsc) return;
+    if (key == text::kKeyTab || key == text::kKeyEsc) return;
     screen::RingBell();
   }
 }
@@ -105,25 +107,25 @@ void RunDirectoryWindow() {
     uint16_t key = screen::ReadKey();
     int previous = at.index;
     switch (key) {
-      case screen::kKeyTab:
-      case screen::kKeyEsc:
+      case text::kKeyTab:
+      case text::kKeyEsc:
         leave = true;
         break;
-      case screen::kKeyEnter:
+      case text::kKeyEnter:
       case ' ':
         ToggleMark(*FileList[at.index]);
         MoveDown(at);
         break;
-      case screen::kKeyUp:
+      case text::kKeyUp:
         MoveUp(at, fullColumns, partialRows);
         break;
-      case screen::kKeyDown:
+      case text::kKeyDown:
         MoveDown(at);
         break;
-      case screen::kKeyLeft:
+      case text::kKeyLeft:
         MoveLeft(at, fullColumns, partialRows);
         break;
-      case screen::kKeyRight:
+      case text::kKeyRight:
         MoveRight(at);
         break;
       default:

@@ -5,9 +5,9 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
-#include "screen/cp437.h"
 #include "screen/layout.h"
 #include "screen/textscreen.h"
+#include "text/characters.h"
 
 namespace filelist {
 
@@ -20,14 +20,14 @@ FileCell CellStore[kMaxCells];
 
 void MakeFileCell(const char* name, FileCell& cell) {
   char32_t shown[kNameColumns + 1];
-  int length = screen::DecodeForScreen(name, shown, kNameColumns + 1);
+  int length = text::DecodeForScreen(name, shown, kNameColumns + 1);
   int i = 0;
   for (; i < length && i < kNameColumns; i++) cell.text[i] = shown[i];
   if (length > kNameColumns) {
     // The mark takes the last column, or both halves of a wide character.
-    cell.text[kNameColumns - 1] = screen::kCutMark;
-    if (shown[kNameColumns - 1] == screen::kWideTail) {
-      cell.text[kNameColumns - 2] = screen::kCutMark;
+    cell.text[kNameColumns - 1] = text::kCutMark;
+    if (shown[kNameColumns - 1] == text::kWideTail) {
+      cell.text[kNameColumns - 2] = text::kCutMark;
       cell.text[kNameColumns - 1] = U' ';
     }
   }

@@ -121,18 +121,18 @@ void RunMenu(const char* menu, int mode) {
     screen::SetPosition(2, current + 2);
     uint16_t key = screen::ReadKey();
     switch (key) {
-      case screen::kKeyTab:
+      case text::kKeyTab:
         filelist::RunDirectoryWindow();
         break;
-      case screen::kKeyEnter:
+      case text::kKeyEnter:
         if (!ActOnEnter(menu[current], mode)) return;
         break;
-      case screen::kKeyEsc:
+      case text::kKeyEsc:
         return;
-      case screen::kKeyLeft:
+      case text::kKeyLeft:
         current = PreviousMenuWord(menu, current == 0 ? length : current);
         break;
-      case screen::kKeyRight:
+      case text::kKeyRight:
         current = IsLastWord(menu[current]) ? 0 : NextMenuWord(menu, current);
         break;
       default: {

@@ -14,8 +14,8 @@
 
 #include <cwchar>
 
-#include "screen/cp437.h"
-#include "screen/textscreen.h"
+#include "text/cp437.h"
+#include "text/keycodes.h"
 
 namespace platform {
 
@@ -36,29 +36,29 @@ struct SequenceKey {
 const SequenceKey kSequences[] = {
     // CSI and SS3 cursor keys (SS3 in application cursor mode); rxvt sends
     // the lower-case finals for Shift (CSI) and Ctrl (SS3) arrows.
-    {"[A", screen::kKeyUp}, {"[B", screen::kKeyDown},
-    {"[C", screen::kKeyRight}, {"[D", screen::kKeyLeft},
-    {"[H", screen::kKeyHome}, {"[F", screen::kKeyEnd},
-    {"[a", screen::kKeyUp}, {"[b", screen::kKeyDown},
-    {"[c", screen::kKeyRight}, {"[d", screen::kKeyLeft},
-    {"OA", screen::kKeyUp}, {"OB", screen::kKeyDown},
-    {"OC", screen::kKeyRight}, {"OD", screen::kKeyLeft},
-    {"OH", screen::kKeyHome}, {"OF", screen::kKeyEnd},
-    {"Oa", screen::kKeyUp}, {"Ob", screen::kKeyDown},
-    {"Oc", screen::kKeyRight}, {"Od", screen::kKeyLeft},
+    {"[A", text::kKeyUp}, {"[B", text::kKeyDown},
+    {"[C", text::kKeyRight}, {"[D", text::kKeyLeft},
+    {"[H", text::kKeyHome}, {"[F", text::kKeyEnd},
+    {"[a", text::kKeyUp}, {"[b", text::kKeyDown},
+    {"[c", text::kKeyRight}, {"[d", text::kKeyLeft},
+    {"OA", text::kKeyUp}, {"OB", text::kKeyDown},
+    {"OC", text::kKeyRight}, {"OD", text::kKeyLeft},
+    {"OH", text::kKeyHome}, {"OF", text::kKeyEnd},
+    {"Oa", text::kKeyUp}, {"Ob", text::kKeyDown},
+    {"Oc", text::kKeyRight}, {"Od", text::kKeyLeft},
     // F1-F4: SS3, and CSI when xterm adds a modifier.
     {"OP", FKey(1)}, {"OQ", FKey(2)}, {"OR", FKey(3)}, {"OS", FKey(4)},
     {"[P", FKey(1)}, {"[Q", FKey(2)}, {"[R", FKey(3)}, {"[S", FKey(4)},
     // Keypad in application mode.
-    {"OM", screen::kKeyEnter}, {"Oj", '*'}, {"Ok", '+'}, {"Ol", ','},
+    {"OM", text::kKeyEnter}, {"Oj", '*'}, {"Ok", '+'}, {"Ol", ','},
     {"Om", '-'}, {"On", '.'}, {"Oo", '/'}, {"OX", '='},
     {"Op", '0'}, {"Oq", '1'}, {"Or", '2'}, {"Os", '3'}, {"Ot", '4'},
     {"Ou", '5'}, {"Ov", '6'}, {"Ow", '7'}, {"Ox", '8'}, {"Oy", '9'},
     // The ~ forms (7 and 8 are rxvt's Home and End).
-    {"[1~", screen::kKeyHome}, {"[2~", screen::kKeyIns},
-    {"[3~", screen::kKeyDel}, {"[4~", screen::kKeyEnd},
-    {"[5~", screen::kKeyPgUp}, {"[6~", screen::kKeyPgDn},
-    {"[7~", screen::kKeyHome}, {"[8~", screen::kKeyEnd},
+    {"[1~", text::kKeyHome}, {"[2~", text::kKeyIns},
+    {"[3~", text::kKeyDel}, {"[4~", text::kKeyEnd},
+    {"[5~", text::kKeyPgUp}, {"[6~", text::kKeyPgDn},
+    {"[7~", text::kKeyHome}, {"[8~", text::kKeyEnd},
     {"[11~", FKey(1)}, {"[12~", FKey(2)}, {"[13~", FKey(3)},
     {"[14~", FKey(4)}, {"[15~", FKey(5)}, {"[17~", FKey(6)},
     {"[18~", FKey(7)}, {"[19~", FKey(8)}, {"[20~", FKey(9)},
@@ -74,7 +74,7 @@ uint16_t LookUp(const char* name, int length) {
     while (i < length && entry.name[i] == name[i]) i++;
     if (i == length && entry.name[i] == '\0') return entry.key;
   }
-  return screen::kKeyUnknown;
+  return text::kKeyUnknown;
 }
 
 bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
@@ -91,15 +91,15 @@ bool OnlyModifiers(const unsigned char* bytes, int length) {
 // the rest are modifiers (ESC [ 1 ; 5 A is Up with Ctrl).
 uint16_t MapCsi(const KeyDecoder& decoder, unsigned char final) {
   // A full buffer means bytes were dropped; no known sequence is that long.
-  if (decoder.count >= kCapacity) return screen::kKeyUnknown;
+  if (decoder.count >= kCapacity) return text::kKeyUnknown;
   const unsigned char* params = decoder.pending + 2;
   int length = decoder.count - 2;
   int digits = 0;
   while (digits < length && IsDigit(params[digits])) digits++;
-  if (digits > 2) return screen::kKeyUnknown;
+  if (digits > 2) return text::kKeyUnknown;
   if (digits < length &&
       (params[digits] != ';' || !OnlyModifiers(params + digits, length - digits)))
-    return screen::kKeyUnknown;
+    return text::kKeyUnknown;
   char name[4];
   int n = 0;
   name[n++] = '[';
@@ -117,7 +117,7 @@ uint16_t MapCsi(const KeyDecoder& decoder, unsigned char final) {
 uint16_t MapSs3(const KeyDecoder& decoder, unsigned char final) {
   if (decoder.count >= kCapacity ||
       !OnlyModifiers(decoder.pending + 2, decoder.count - 2))
-    return screen::kKeyUnknown;
+    return text::kKeyUnknown;
   char name[2] = {'O', static_cast<char>(final)};
   return LookUp(name, 2);
 }
@@ -149,9 +149,9 @@ bool Utf8Continues(unsigned char lead, int index, unsigned char b) {
 // The KeyCode of a typed character past ASCII: its code page 437 code.
 uint16_t MapCharacter(char32_t u) {
   // U+0080-U+009F are C1 controls, not characters anyone types.
-  if (u < 0xA0) return screen::kKeyUnknown;
-  int code = screen::UnicodeToCp437(u);
-  return code < 0 ? screen::kKeyUnknown : static_cast<uint16_t>(code);
+  if (u < 0xA0) return text::kKeyUnknown;
+  int code = text::UnicodeToCp437(u);
+  return code < 0 ? text::kKeyUnknown : static_cast<uint16_t>(code);
 }
 
 uint16_t MapUtf8(const unsigned char* bytes, int length) {
@@ -175,17 +175,17 @@ size_t DecodeInLocale(const unsigned char* bytes, int length, char32_t& u) {
 
 // Whether byte b, after ESC or with nothing pending, starts a character
 // of more bytes.
-bool StartsLongCharacter(Charset charset, unsigned char b) {
-  if (charset == Charset::kUtf8) return Utf8Length(b) > 0;
-  if (charset == Charset::kAscii || b < 0x80) return false;
+bool StartsLongCharacter(text::Charset charset, unsigned char b) {
+  if (charset == text::Charset::kUtf8) return Utf8Length(b) > 0;
+  if (charset == text::Charset::kAscii || b < 0x80) return false;
   char32_t u;
   return DecodeInLocale(&b, 1, u) == kIncomplete;
 }
 
 uint16_t MapByte(unsigned char b) {
   if (b == 0) return 0x0300;  // Ctrl-@; 0 is the extended-key prefix
-  if (b == 0x7F || b == 0x08) return screen::kKeyBackspace;
-  if (b == '\r' || b == '\n') return screen::kKeyEnter;
+  if (b == 0x7F || b == 0x08) return text::kKeyBackspace;
+  if (b == '\r' || b == '\n') return text::kKeyEnter;
   return b;
 }
 
@@ -199,9 +199,9 @@ void Finish(KeyDecoder& decoder, uint16_t key, uint16_t* out, int& written) {
 }
 
 // The KeyCode of a byte past ASCII that is a character alone.
-uint16_t MapHighByte(Charset charset, unsigned char b) {
+uint16_t MapHighByte(text::Charset charset, unsigned char b) {
   char32_t u;
-  if (charset != Charset::kLocale || DecodeInLocale(&b, 1, u) != 1) return screen::kKeyUnknown;
+  if (charset != text::Charset::kLocale || DecodeInLocale(&b, 1, u) != 1) return text::kKeyUnknown;
   return MapCharacter(u);
 }
 
@@ -228,7 +228,7 @@ bool ContinueUtf8(KeyDecoder& decoder, int start, unsigned char b, uint16_t* out
   int length = Utf8Length(lead);
   if (index + 1 == length)
     Finish(decoder,
-           start == 0 ? MapUtf8(decoder.pending, length) : screen::kKeyUnknown,
+           start == 0 ? MapUtf8(decoder.pending, length) : text::kKeyUnknown,
            out, written);
   return true;
 }
@@ -244,13 +244,13 @@ bool ContinueInLocale(KeyDecoder& decoder, int start, unsigned char b, uint16_t*
   if (n == kInvalid) return false;
   decoder.count++;
   if (n != kIncomplete)
-    Finish(decoder, start == 0 ? MapCharacter(u) : screen::kKeyUnknown, out, written);
+    Finish(decoder, start == 0 ? MapCharacter(u) : text::kKeyUnknown, out, written);
   return true;
 }
 
 bool ContinueCharacter(KeyDecoder& decoder, int start, unsigned char b, uint16_t* out,
                        int& written) {
-  if (decoder.charset == Charset::kLocale) return ContinueInLocale(decoder, start, b, out, written);
+  if (decoder.charset == text::Charset::kLocale) return ContinueInLocale(decoder, start, b, out, written);
   return ContinueUtf8(decoder, start, b, out, written);
 }
 
@@ -261,11 +261,11 @@ bool Continue(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written)
   if (p[0] != kEsc) return ContinueCharacter(decoder, 0, b, out, written);
   if (decoder.count == 1) {
     if (b == kEsc) {
-      out[written++] = screen::kKeyEsc;  // the second ESC stays pending
+      out[written++] = text::kKeyEsc;  // the second ESC stays pending
     } else if (b == '[' || b == 'O' || StartsLongCharacter(decoder.charset, b)) {
       Append(decoder, b);
     } else {
-      Finish(decoder, screen::kKeyUnknown, out, written);  // Alt+key
+      Finish(decoder, text::kKeyUnknown, out, written);  // Alt+key
     }
     return true;
   }
@@ -314,7 +314,7 @@ int DecodeKeys(KeyDecoder& decoder, const unsigned char* bytes, int n, uint16_t*
     if (decoder.count > 0) {
       if (Continue(decoder, b, out, written)) continue;
       // A sequence or character cut short is one unknown key.
-      Finish(decoder, screen::kKeyUnknown, out, written);
+      Finish(decoder, text::kKeyUnknown, out, written);
     }
     Start(decoder, b, out, written);
   }
@@ -327,7 +327,7 @@ int FlushKeys(KeyDecoder& decoder, uint16_t* out) {
   if (decoder.count == 0) return 0;
   bool loneEsc = decoder.count == 1 && decoder.pending[0] == kEsc;
   int written = 0;
-  Finish(decoder, loneEsc ? screen::kKeyEsc : screen::kKeyUnknown, out, written);
+  Finish(decoder, loneEsc ? text::kKeyEsc : text::kKeyUnknown, out, written);
   return written;
 }
 

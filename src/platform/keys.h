@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/system.h"
+#include "text/characters.h"
 
 namespace platform {
 
@@ -15,7 +15,7 @@ struct KeyDecoder {
   int count;
   // The terminal's character set: how bytes past ASCII make characters.
   // kLocale decodes in the current locale.
-  Charset charset = Charset::kUtf8;
+  text::Charset charset = text::Charset::kUtf8;
 };
 
 // Drops what is held; the character set stays.

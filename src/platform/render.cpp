@@ -2,7 +2,8 @@
 // where they change, and cursor moves only where output is not contiguous.
 #include "platform/render.h"
 
-#include "screen/cp437.h"
+#include "text/characters.h"
+#include "text/utf8.h"
 
 #include <climits>
 #include <cstdio>
@@ -85,7 +86,7 @@ void AppendNumber(int n, std::string& out) {
 
 void AppendUtf8(char32_t u, std::string& out) {
   char bytes[4];
-  out.append(bytes, static_cast<size_t>(screen::EncodeUtf8(u, bytes)));
+  out.append(bytes, static_cast<size_t>(text::EncodeUtf8(u, bytes)));
 }
 
 // The stand-in of a character on a terminal that takes no UTF-8.
@@ -121,22 +122,22 @@ bool AppendInLocale(char32_t u, std::string& out) {
 }
 
 // Whether the terminal's character set has the character.
-bool CharsetHas(char32_t u, Charset charset) {
-  if (charset == Charset::kUtf8 || u < 0x80) return true;
-  if (charset == Charset::kAscii) return false;
+bool CharsetHas(char32_t u, text::Charset charset) {
+  if (charset == text::Charset::kUtf8 || u < 0x80) return true;
+  if (charset == text::Charset::kAscii) return false;
   std::string scratch;
   return AppendInLocale(u, scratch);
 }
 
-void AppendGlyph(char32_t u, Charset charset, std::string& out) {
+void AppendGlyph(char32_t u, text::Charset charset, std::string& out) {
   // No control code ever reaches the terminal from the model.
   if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x10FFFF || (u >= 0xD800 && u < 0xE000)) {
     out += '?';
     return;
   }
-  if (charset == Charset::kUtf8)
+  if (charset == text::Charset::kUtf8)
     AppendUtf8(u, out);
-  else if (charset == Charset::kAscii || !AppendInLocale(u, out))
+  else if (charset == text::Charset::kAscii || !AppendInLocale(u, out))
     out += AsciiStandIn(u);
 }
 
@@ -258,20 +259,20 @@ void MoveTo(int row, int column, int lastRow, FrontBuffer& front, std::string& o
 // Whether the model holds a character two columns wide at (r, c): its
 // right half follows it.
 bool IsWide(char32_t ch) {
-  return ch >= 0x1100 && ch != screen::kWideTail && screen::CharacterWidth(ch) == 2;
+  return ch >= 0x1100 && ch != text::kWideTail && text::CharacterWidth(ch) == 2;
 }
 
 bool WidePair(const screen::TextScreen& model, int r, int c) {
-  return c + 1 < kColumns && model.cells[r][c + 1].ch == screen::kWideTail &&
+  return c + 1 < kColumns && model.cells[r][c + 1].ch == text::kWideTail &&
          IsWide(model.cells[r][c].ch);
 }
 
 // Whether the terminal may show characters two columns wide: ASCII alone
 // has none.
-bool TakesWide(Charset charset) { return charset != Charset::kAscii; }
+bool TakesWide(text::Charset charset) { return charset != text::Charset::kAscii; }
 
 // Whether the character two columns wide at (r, c) goes whole, as itself.
-bool SendsWhole(const screen::TextScreen& model, int r, int c, Charset charset) {
+bool SendsWhole(const screen::TextScreen& model, int r, int c, text::Charset charset) {
   return TakesWide(charset) && WidePair(model, r, c) && CharsetHas(model.cells[r][c].ch, charset);
 }
 
@@ -287,22 +288,22 @@ int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits
     AppendGlyph(cell.ch, traits.charset, out);
     front.cells[r][c + 1] = model.cells[r][c + 1];
     width = 2;
-  } else if (cell.ch == screen::kWideTail) {
+  } else if (cell.ch == text::kWideTail) {
     out += wide ? ' ' : '?';  // a right half without its left: nothing to show
   } else if (wide && cell.ch >= 0x300 && cell.ch <= 0x10FFFF &&
-             (screen::CharacterWidth(cell.ch) == 0 || IsWide(cell.ch))) {
+             (text::CharacterWidth(cell.ch) == 0 || IsWide(cell.ch))) {
     // It would take other than one column alone.
-    AppendGlyph(screen::kSubstitute, traits.charset, out);
+    AppendGlyph(text::kSubstitute, traits.charset, out);
   } else {
     AppendGlyph(cell.ch, traits.charset, out);
   }
   // What the terminal shows: a right half alone shows as a blank.
-  front.cells[r][c] = width == 1 && cell.ch == screen::kWideTail
+  front.cells[r][c] = width == 1 && cell.ch == text::kWideTail
                           ? Cell{wide ? U' ' : U'?', cell.attr}
                           : cell;
   // Writing over the left half of a wide character blanks its right half
   // on the terminal: that cell must be sent again.
-  if (c + width < kColumns && front.cells[r][c + width].ch == screen::kWideTail)
+  if (c + width < kColumns && front.cells[r][c + width].ch == text::kWideTail)
     front.cells[r][c + width].ch = kUnknownCharacter;
   // After the last column the terminal holds a pending wrap: position unknown.
   front.column = c + width + 1 > kColumns ? 0 : c + width + 1;
@@ -376,9 +377,9 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
       // A change in the right half of a wide character sends it whole, and
       // so does a change over the right half of one the terminal shows (it
       // blanks the left half too). Sending c - 1 settles both: progress.
-      if (c > 0 && model.cells[r][c - 1].ch != screen::kWideTail &&
+      if (c > 0 && model.cells[r][c - 1].ch != text::kWideTail &&
           (SendsWhole(model, r, c - 1, traits.charset) ||
-           front.cells[r][c].ch == screen::kWideTail))
+           front.cells[r][c].ch == text::kWideTail))
         c--;
       // A short unchanged gap in the wire's colour is cheaper to resend
       // than to jump over.
@@ -387,7 +388,7 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
         bool fits = true;
         for (int g = front.column - 1; g < c; g++)
           if (!FitsAttr(model.cells[r][g], front.attr, mode) ||
-              model.cells[r][g].ch == screen::kWideTail || WidePair(model, r, g))
+              model.cells[r][g].ch == text::kWideTail || WidePair(model, r, g))
             fits = false;
         if (fits)
           for (int g = front.column - 1; g < c; g++) SendCell(model, r, g, traits, front, out);

@@ -12,7 +12,7 @@
 #include <cwctype>
 #include <unistd.h>
 
-#include "screen/cp437.h"
+#include "text/utf8.h"
 
 namespace platform {
 
@@ -36,7 +36,7 @@ namespace {
 // no C1 control: those act as escapes on some terminals), or 0.
 int PrintableUtf8Length(const unsigned char* p) {
   char32_t cp = 0;
-  int len = screen::DecodeUtf8(p, cp);
+  int len = text::DecodeUtf8(p, cp);
   if (len == 0 || (cp >= 0x80 && cp < 0xA0)) return 0;
   return len;
 }
@@ -55,7 +55,7 @@ int PrintableLocaleLength(const unsigned char* p) {
 void MakePrintableName(const char* name, char* out, size_t size) {
   if (size == 0) return;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-  const bool multibyte = LocaleCharset() == Charset::kLocale;
+  const bool multibyte = LocaleCharset() == text::Charset::kLocale;
   size_t o = 0;
   while (*p && o + 1 < size) {
     if (*p < 0x80) {
@@ -77,46 +77,37 @@ void MakePrintableName(const char* name, char* out, size_t size) {
   out[o] = '\0';
 }
 
-void UseLocale() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  if (current != nullptr && std::strcmp(current, "C") != 0) return;
-  std::setlocale(LC_CTYPE, "");
-}
-
 namespace {
 
-Charset FindCharset() {
+text::Charset FindCharset() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   if (current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0) {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
       const char* name = std::getenv(variable);
       if (name == nullptr || *name == '\0') continue;
       if (strcasestr(name, "utf-8") != nullptr || strcasestr(name, "utf8") != nullptr)
-        return Charset::kUtf8;
+        return text::Charset::kUtf8;
       break;
     }
-    UseLocale();
+    text::UseLocale();
   }
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr) return Charset::kAscii;
-  if (std::strcmp(codeset, "UTF-8") == 0) return Charset::kUtf8;
+  if (codeset == nullptr) return text::Charset::kAscii;
+  if (std::strcmp(codeset, "UTF-8") == 0) return text::Charset::kUtf8;
   if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "US-ASCII") == 0)
-    return Charset::kAscii;
+    return text::Charset::kAscii;
 #if defined(__STDC_ISO_10646__)
-  return Charset::kLocale;
+  return text::Charset::kLocale;
 #else
   // Without it a wide character is no Unicode code point.
-  return Charset::kAscii;
+  return text::Charset::kAscii;
 #endif
 }
 
 }  // namespace
 
-Charset LocaleCharset() {
-  static const Charset charset = FindCharset();
+text::Charset LocaleCharset() {
+  static const text::Charset charset = FindCharset();
   return charset;
 }
 

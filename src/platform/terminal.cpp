@@ -277,6 +277,8 @@ bool OpenTerminal(char* message, size_t size) {
   if (!described) return FailToOpen(message, size, refusal, 0);
   Traits.firstRow = TerminalRows == kMinRows ? 1 : 0;
   Decoder.charset = Traits.charset;
+  // Names decode, and typed text encodes, in the set the terminal shows.
+  text::CharsetInUse = Traits.charset;
 
   if (pipe(SignalPipe) != 0) {
     int err = errno;

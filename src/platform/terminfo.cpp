@@ -49,7 +49,7 @@ ColourMode PickColours(int colours) {
 }  // namespace
 
 bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
-  traits = TerminalTraits{ColourMode::k16, false, Charset::kAscii, 0};
+  traits = TerminalTraits{ColourMode::k16, false, text::Charset::kAscii, 0};
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
     std::snprintf(message, size, "KELVOR can't place the cursor on this terminal: TERM is not set.");

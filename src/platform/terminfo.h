@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/system.h"
+#include "text/characters.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ enum class ColourMode {
 struct TerminalTraits {
   ColourMode colours = ColourMode::k16;
   bool bce = true;                    // an erase fills cells in the current background colour
-  Charset charset = Charset::kUtf8;   // how characters past ASCII are written and typed
+  text::Charset charset = text::Charset::kUtf8;   // how characters past ASCII are written and typed
   // The model rows left out at the top: 1 on a terminal of 24 rows, whose
   // rows 1-24 show model rows 2-25; 0 otherwise.
   int firstRow = 0;

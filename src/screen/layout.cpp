@@ -3,8 +3,9 @@
 #include "screen/layout.h"
 
 #include "platform/system.h"
-#include "screen/cp437.h"
 #include "screen/textscreen.h"
+#include "text/characters.h"
+#include "text/cp437.h"
 
 namespace screen {
 
@@ -37,24 +38,24 @@ void DrawTitleArea() {
   static char32_t decoded[4096];
   char32_t rule[kColumns + 1];
   int n = 0;
-  for (int i = 0; i < 4; i++) rule[n++] = Cp437ToUnicode(0xC4);
+  for (int i = 0; i < 4; i++) rule[n++] = text::Cp437ToUnicode(0xC4);
   rule[n++] = U' ';
   if (platform::GetCurrentDirectory(path, sizeof path)) {
-    int length = DecodeForScreen(path, decoded, 4096);
+    int length = text::DecodeForScreen(path, decoded, 4096);
     if (length > 4096) length = 4096;
     int start = 0;
     if (length > kDirectoryRoom) {
       // Too long: the end of the path, which names where we are, after a mark.
       start = length - (kDirectoryRoom - 1);
-      rule[n++] = kCutMark;
-      if (decoded[start] == kWideTail) decoded[start] = U' ';  // its left half was cut
+      rule[n++] = text::kCutMark;
+      if (decoded[start] == text::kWideTail) decoded[start] = U' ';  // its left half was cut
     }
     for (int i = start; i < length; i++) rule[n++] = decoded[i];
   } else {
     rule[n++] = U'?';
   }
   rule[n++] = U' ';
-  while (n < kColumns) rule[n++] = Cp437ToUnicode(0xC4);
+  while (n < kColumns) rule[n++] = text::Cp437ToUnicode(0xC4);
   rule[n] = 0;
   SetPosition(2, 1);
   WriteText(rule);

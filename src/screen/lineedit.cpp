@@ -5,6 +5,7 @@
 
 #include "screen/layout.h"
 #include "screen/textscreen.h"
+#include "text/keycodes.h"
 
 namespace screen {
 
@@ -68,30 +69,30 @@ uint16_t EditLine(char* text) {
     SetPosition(originRow, originColumn + p);
     SetCursorShape(insertMode ? kCursorUnderline : kCursorBlock);
     uint16_t k = ReadKey();
-    if (k == kKeyEnter) {
-      result = kKeyEnter;
-    } else if (k == kKeyEsc) {
+    if (k == text::kKeyEnter) {
+      result = text::kKeyEnter;
+    } else if (k == text::kKeyEsc) {
       text[0] = kCancelMarker;
       if (width > 0) text[1] = '\0';
-      result = kKeyEsc;
-    } else if (k == kKeyBackspace) {
+      result = text::kKeyEsc;
+    } else if (k == text::kKeyBackspace) {
       if (p > 0) {
         p--;
         DeleteAt(text, width, p);
         text[width - 1] = ' ';
       }
-    } else if (k == kKeyDel) {
+    } else if (k == text::kKeyDel) {
       DeleteAt(text, width, p);
       if (width > 0) text[width - 1] = ' ';
-    } else if (k == kKeyHome) {
+    } else if (k == text::kKeyHome) {
       p = 0;
-    } else if (k == kKeyLeft) {
+    } else if (k == text::kKeyLeft) {
       if (p > 0) p--;
-    } else if (k == kKeyRight) {
+    } else if (k == text::kKeyRight) {
       if (p < width) p++;
-    } else if (k == kKeyEnd) {
+    } else if (k == text::kKeyEnd) {
       p = EndIndex(text, width);
-    } else if (k == kKeyIns) {
+    } else if (k == text::kKeyIns) {
       insertMode = !insertMode;
     } else if (k >= 32 && k <= 254) {
       if (p < width) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/terminal.h"
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace screen {
 
@@ -98,7 +98,7 @@ void GetPosition(int& row, int& column) {
 
 void WriteText(const char* text) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
-    PutChar(*p == '\n' ? U'\n' : Cp437ToUnicode(*p));
+    PutChar(*p == '\n' ? U'\n' : text::Cp437ToUnicode(*p));
 }
 
 void WriteText(const char32_t* text) {

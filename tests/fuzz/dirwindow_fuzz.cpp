@@ -14,7 +14,8 @@
 #include "filelist/filelist.h"
 #include "fuzz_input.h"
 #include "platform/terminal.h"
-#include "screen/cp437.h"
+#include "text/characters.h"
+#include "text/cp437.h"
 #include "screen/layout.h"
 #include "screen/textscreen.h"
 
@@ -54,13 +55,13 @@ void BuildList(int count, uint8_t seed, uint8_t step) {
 uint16_t WindowKey(fuzz::Input& in) {
   uint8_t b = in.Byte();
   switch (b % 8) {
-    case 0: return screen::kKeyUp;
-    case 1: return screen::kKeyDown;
-    case 2: return screen::kKeyLeft;
-    case 3: return screen::kKeyRight;
+    case 0: return text::kKeyUp;
+    case 1: return text::kKeyDown;
+    case 2: return text::kKeyLeft;
+    case 3: return text::kKeyRight;
     case 4: return ' ';
-    case 5: return screen::kKeyEnter;
-    case 6: return b & 8 ? screen::kKeyTab : screen::kKeyEsc;
+    case 5: return text::kKeyEnter;
+    case 6: return b & 8 ? text::kKeyTab : text::kKeyEsc;
     default: return fuzz::NextKey(in);
   }
 }
@@ -72,10 +73,10 @@ uint16_t WindowKey(fuzz::Input& in) {
 int Moved(int at, uint16_t key) {
   int n = FileCount;
   switch (key) {
-    case screen::kKeyUp: return (at + n - 1) % n;
-    case screen::kKeyDown: return (at + 1) % n;
-    case screen::kKeyRight: return at + kGridRows < n ? at + kGridRows : at % kGridRows;
-    case screen::kKeyLeft: {
+    case text::kKeyUp: return (at + n - 1) % n;
+    case text::kKeyDown: return (at + 1) % n;
+    case text::kKeyRight: return at + kGridRows < n ? at + kGridRows : at % kGridRows;
+    case text::kKeyLeft: {
       if (at >= kGridRows) return at - kGridRows;
       int last = at;
       while (last + kGridRows < n) last += kGridRows;
@@ -83,7 +84,7 @@ int Moved(int at, uint16_t key) {
     }
     default: {
       if (key >= 0x100) return at;
-      wint_t target = std::towupper(static_cast<wint_t>(screen::Cp437ToUnicode(static_cast<unsigned char>(key))));
+      wint_t target = std::towupper(static_cast<wint_t>(text::Cp437ToUnicode(static_cast<unsigned char>(key))));
       for (int k = 0; k < n; k++)
         if (std::towupper(static_cast<wint_t>(FileList[k]->text[0])) == target) return k;
       return at;
@@ -125,11 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint16_t> script;
     int at = 0;  // every visit starts on the first cell
     for (;;) {
-      uint16_t key = in.Empty() ? screen::kKeyTab : WindowKey(in);
+      uint16_t key = in.Empty() ? text::kKeyTab : WindowKey(in);
       script.push_back(key);
-      if (key == screen::kKeyTab || key == screen::kKeyEsc) break;
+      if (key == text::kKeyTab || key == text::kKeyEsc) break;
       if (count == 0) continue;
-      if (key == ' ' || key == screen::kKeyEnter) {
+      if (key == ' ' || key == text::kKeyEnter) {
         marks[static_cast<size_t>(at)] = marks[static_cast<size_t>(at)] == U' ' ? kSelectionMark : U' ';
         at = (at + 1) % count;
       } else {

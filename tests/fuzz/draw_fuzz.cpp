@@ -11,10 +11,13 @@
 
 #include "fuzz_input.h"
 #include "platform/render.h"
-#include "screen/cp437.h"
+#include "text/characters.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 #include "screen/textscreen.h"
 
 using namespace screen;
+using namespace text;
 
 namespace {
 
@@ -131,7 +134,7 @@ platform::TerminalTraits TraitsAfter(int n) {
   const ColourMode modes[] = {ColourMode::k16, ColourMode::k256, ColourMode::kTrueColour,
                               ColourMode::kNone};
   return platform::TerminalTraits{modes[n % 4], (n / 4) % 2 == 0,
-                                  n % 2 == 1 ? platform::Charset::kAscii : platform::Charset::kUtf8,
+                                  n % 2 == 1 ? text::Charset::kAscii : text::Charset::kUtf8,
                                   (n / 8) % 2};
 }
 
@@ -152,7 +155,7 @@ void DrawAndCompare(Emulator& em, platform::FrontBuffer& front,
                     const platform::TerminalTraits& traits, int frame) {
   std::string bytes;
   platform::RenderFrame(Screen, front, traits, bytes);
-  bool utf8 = traits.charset == platform::Charset::kUtf8;
+  bool utf8 = traits.charset == text::Charset::kUtf8;
   if (!utf8)
     for (char b : bytes)
       FUZZ_CHECK(static_cast<unsigned char>(b) < 0x80, "frame %d: byte 0x%02X without UTF-8",

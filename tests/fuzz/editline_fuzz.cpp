@@ -10,11 +10,14 @@
 
 #include "fuzz_input.h"
 #include "platform/terminal.h"
-#include "screen/cp437.h"
+#include "text/characters.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 #include "screen/lineedit.h"
 #include "screen/textscreen.h"
 
 using namespace screen;
+using namespace text;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "screen/textscreen.h"
+#include "text/keycodes.h"
 
 // libFuzzer reports an abort as a crash and keeps the input that caused it.
 #define FUZZ_CHECK(cond, ...)                                                  \
@@ -61,9 +61,9 @@ class Input {
 
 // The extended keys a byte from 0xF0 to 0xFE stands for.
 inline constexpr uint16_t kExtendedKeys[15] = {
-    screen::kKeyHome, screen::kKeyEnd,  screen::kKeyLeft, screen::kKeyRight, screen::kKeyIns,
-    screen::kKeyDel,  screen::kKeyUp,   screen::kKeyDown, screen::kKeyPgUp,  screen::kKeyPgDn,
-    screen::kKeyF1,   screen::kKeyF10,  screen::kKeyF12,  screen::kKeyUnknown,
+    text::kKeyHome, text::kKeyEnd,  text::kKeyLeft, text::kKeyRight, text::kKeyIns,
+    text::kKeyDel,  text::kKeyUp,   text::kKeyDown, text::kKeyPgUp,  text::kKeyPgDn,
+    text::kKeyF1,   text::kKeyF10,  text::kKeyF12,  text::kKeyUnknown,
     0x0300,  // Ctrl-@
 };
 
@@ -72,7 +72,7 @@ inline constexpr uint16_t kExtendedKeys[15] = {
 // takes the next byte as the character, so that 0xF0-0xFF can be typed.
 inline uint16_t NextKey(Input& in) {
   uint8_t b = in.Byte();
-  if (b == 0) return screen::kKeyBackspace;
+  if (b == 0) return text::kKeyBackspace;
   if (b < 0xF0) return b;
   if (b < 0xFF) return kExtendedKeys[b - 0xF0];
   uint8_t c = in.Byte();

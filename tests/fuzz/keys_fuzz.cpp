@@ -9,7 +9,7 @@
 
 #include "fuzz_input.h"
 #include "platform/keys.h"
-#include "screen/textscreen.h"
+#include "text/keycodes.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool ValidKey(uint16_t k) {
 // Feeds bytes in reads of the given lengths (cycled; 0 is an empty read),
 // checks every read, then flushes.
 std::vector<uint16_t> Decode(const uint8_t* bytes, size_t size, const std::vector<int>& lengths,
-                             platform::Charset charset = platform::Charset::kUtf8) {
+                             text::Charset charset = text::Charset::kUtf8) {
   platform::KeyDecoder decoder;
   decoder.charset = charset;
   platform::ResetKeyDecoder(decoder);
@@ -73,7 +73,7 @@ std::vector<uint16_t> Decode(const uint8_t* bytes, size_t size, const std::vecto
 std::vector<uint16_t> OneUnknownPerRun(const std::vector<uint16_t>& codes) {
   std::vector<uint16_t> out;
   for (uint16_t k : codes)
-    if (k != screen::kKeyUnknown || out.empty() || out.back() != screen::kKeyUnknown)
+    if (k != text::kKeyUnknown || out.empty() || out.back() != text::kKeyUnknown)
       out.push_back(k);
   return out;
 }
@@ -100,11 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> whole = Decode(stream, length, {static_cast<int>(length)});
   FUZZ_CHECK(Decode(stream, length, lengths) == whole, "reads of the input's lengths differ");
   FUZZ_CHECK(Decode(stream, length, {1}) == whole, "byte-at-a-time reads differ");
-  for (platform::Charset charset : {platform::Charset::kLocale, platform::Charset::kAscii}) {
+  for (text::Charset charset : {text::Charset::kLocale, text::Charset::kAscii}) {
     std::vector<uint16_t> other = Decode(stream, length, {static_cast<int>(length)}, charset);
     FUZZ_CHECK(Decode(stream, length, lengths, charset) == other,
                "reads of the input's lengths differ in set %d", static_cast<int>(charset));
-    if (charset == platform::Charset::kLocale)
+    if (charset == text::Charset::kLocale)
       FUZZ_CHECK(OneUnknownPerRun(other) == OneUnknownPerRun(whole),
                  "the locale's UTF-8 decoding differs from ours");
   }

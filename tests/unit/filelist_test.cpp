@@ -77,25 +77,25 @@ TEST(DirectoryWindowTest, MovementRulesLandOnTheRightIndexRowAndColumn) {
     uint16_t key;
     int to;
   } cases[] = {
-      {45, 0, screen::kKeyUp, 44},     {45, 44, screen::kKeyDown, 0},
-      {45, 19, screen::kKeyDown, 20},  {45, 20, screen::kKeyUp, 19},
-      {45, 4, screen::kKeyLeft, 44},   {45, 9, screen::kKeyLeft, 29},
-      {45, 24, screen::kKeyRight, 44}, {45, 39, screen::kKeyRight, 19},
-      {45, 44, screen::kKeyRight, 4},  {40, 0, screen::kKeyUp, 39},
-      {40, 5, screen::kKeyLeft, 25},   {40, 25, screen::kKeyRight, 5},
-      {21, 1, screen::kKeyLeft, 1},    {21, 1, screen::kKeyRight, 1},
-      {21, 0, screen::kKeyLeft, 20},   {21, 0, screen::kKeyRight, 20},
-      {7, 3, screen::kKeyLeft, 3},     {7, 3, screen::kKeyRight, 3},
-      {7, 0, screen::kKeyUp, 6},       {100, 0, screen::kKeyLeft, 80},
-      {100, 85, screen::kKeyRight, 5}, {100, 99, screen::kKeyDown, 0},
-      {1, 0, screen::kKeyUp, 0},       {1, 0, screen::kKeyDown, 0},
-      {1, 0, screen::kKeyLeft, 0},     {1, 0, screen::kKeyRight, 0},
+      {45, 0, text::kKeyUp, 44},     {45, 44, text::kKeyDown, 0},
+      {45, 19, text::kKeyDown, 20},  {45, 20, text::kKeyUp, 19},
+      {45, 4, text::kKeyLeft, 44},   {45, 9, text::kKeyLeft, 29},
+      {45, 24, text::kKeyRight, 44}, {45, 39, text::kKeyRight, 19},
+      {45, 44, text::kKeyRight, 4},  {40, 0, text::kKeyUp, 39},
+      {40, 5, text::kKeyLeft, 25},   {40, 25, text::kKeyRight, 5},
+      {21, 1, text::kKeyLeft, 1},    {21, 1, text::kKeyRight, 1},
+      {21, 0, text::kKeyLeft, 20},   {21, 0, text::kKeyRight, 20},
+      {7, 3, text::kKeyLeft, 3},     {7, 3, text::kKeyRight, 3},
+      {7, 0, text::kKeyUp, 6},       {100, 0, text::kKeyLeft, 80},
+      {100, 85, text::kKeyRight, 5}, {100, 99, text::kKeyDown, 0},
+      {1, 0, text::kKeyUp, 0},       {1, 0, text::kKeyDown, 0},
+      {1, 0, text::kKeyLeft, 0},     {1, 0, text::kKeyRight, 0},
   };
   for (const Case& c : cases) {
     StartWith(Numbered(c.count));
-    for (int i = 0; i < c.from; i++) QueueKey(screen::kKeyDown);
+    for (int i = 0; i < c.from; i++) QueueKey(text::kKeyDown);
     // SPACE marks wherever the key left the highlight, then TAB leaves.
-    Keys({c.key, ' ', screen::kKeyTab});
+    Keys({c.key, ' ', text::kKeyTab});
     RunDirectoryWindow();
     std::string where = std::to_string(c.count) + " cells, from " + std::to_string(c.from);
     EXPECT_EQ(MarkedIndexes(), std::vector<int>{c.to}) << where;
@@ -109,8 +109,8 @@ TEST(DirectoryWindowTest, MarkingTogglesMovesDownAndWraps) {
   StartWith(Numbered(3));
   // ENTER on the last cell marks it and goes to the first; SPACE marks
   // that; ENTER, Up, ENTER on cell 1 leaves it unmarked.
-  Keys({screen::kKeyDown, screen::kKeyDown, screen::kKeyEnter, ' ', screen::kKeyEnter,
-        screen::kKeyUp, screen::kKeyEnter, screen::kKeyEsc});
+  Keys({text::kKeyDown, text::kKeyDown, text::kKeyEnter, ' ', text::kKeyEnter,
+        text::kKeyUp, text::kKeyEnter, text::kKeyEsc});
   RunDirectoryWindow();
   EXPECT_EQ(MarkedIndexes(), (std::vector<int>{0, 2}));
   for (int i = 0; i < 3; i++) {
@@ -124,9 +124,9 @@ TEST(DirectoryWindowTest, MarkingTogglesMovesDownAndWraps) {
 
 TEST(DirectoryWindowTest, EveryVisitStartsOnTheFirstCellAndKeepsTheMarks) {
   StartWith(Numbered(5));
-  Keys({screen::kKeyDown, screen::kKeyDown, ' ', screen::kKeyTab});
+  Keys({text::kKeyDown, text::kKeyDown, ' ', text::kKeyTab});
   RunDirectoryWindow();
-  Keys({' ', screen::kKeyTab});
+  Keys({' ', text::kKeyTab});
   RunDirectoryWindow();
   EXPECT_EQ(MarkedIndexes(), (std::vector<int>{0, 2}));
 }
@@ -137,12 +137,12 @@ TEST(DirectoryWindowTest, FirstCharacterSearchFoldsCaseOnBothSidesAndStartsAtThe
     uint16_t key;
     int marked;  // -1: no match, the highlight stays on cell 0
   } cases[] = {
-      {'b', 1}, {'B', 1}, {'7', 3}, {0x82, 5}, {0x90, 5}, {'z', 0}, {screen::kKeyHome, 0},
-      {screen::kKeyF1, 0}, {screen::kKeyPgDn, 0},
+      {'b', 1}, {'B', 1}, {'7', 3}, {0x82, 5}, {0x90, 5}, {'z', 0}, {text::kKeyHome, 0},
+      {text::kKeyF1, 0}, {text::kKeyPgDn, 0},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < FileCount; i++) FileList[i]->text[kMarkIndex] = U' ';
-    Keys({c.key, ' ', screen::kKeyTab});
+    Keys({c.key, ' ', text::kKeyTab});
     RunDirectoryWindow();
     EXPECT_EQ(MarkedIndexes(), std::vector<int>{c.marked}) << "key " << c.key;
   }
@@ -153,13 +153,13 @@ TEST(DirectoryWindowTest, KeysChangeNothingButTheMarks) {
   std::vector<std::u32string> before;
   for (int i = 0; i < FileCount; i++) before.emplace_back(FileList[i]->text, 14);
   uint32_t seed = 7;
-  const uint16_t keys[] = {screen::kKeyUp, screen::kKeyDown, screen::kKeyLeft, screen::kKeyRight,
-                           ' ', screen::kKeyEnter, 'f', 'x', screen::kKeyHome};
+  const uint16_t keys[] = {text::kKeyUp, text::kKeyDown, text::kKeyLeft, text::kKeyRight,
+                           ' ', text::kKeyEnter, 'f', 'x', text::kKeyHome};
   for (int i = 0; i < 2000; i++) {
     seed = seed * 1664525u + 1013904223u;
     QueueKey(keys[(seed >> 8) % 9]);
   }
-  QueueKey(screen::kKeyTab);
+  QueueKey(text::kKeyTab);
   RunDirectoryWindow();
   for (int i = 0; i < FileCount; i++) {
     EXPECT_EQ(std::u32string(FileList[i]->text, 14), before[i]);
@@ -172,9 +172,9 @@ TEST(DirectoryWindowTest, KeysChangeNothingButTheMarks) {
 TEST(DirectoryWindowTest, EmptyListReadsNoCellAndLeavesOnTabOrEsc) {
   StartWith({});
   EXPECT_EQ(FileCount, 0);
-  Keys({screen::kKeyDown, ' ', 'a', screen::kKeyTab});
+  Keys({text::kKeyDown, ' ', 'a', text::kKeyTab});
   RunDirectoryWindow();
-  Keys({screen::kKeyEsc});
+  Keys({text::kKeyEsc});
   RunDirectoryWindow();
   EXPECT_EQ(screen::QueuedCodes(), 0);
   for (int r = 3; r <= 22; r++) EXPECT_EQ(ModelRow(r), std::string(80, ' '));

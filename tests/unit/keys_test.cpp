@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/textscreen.h"
+#include "text/keycodes.h"
 
 namespace unit_support {
 locale_t Latin1Locale();
@@ -16,16 +16,16 @@ locale_t Latin1Locale();
 
 namespace {
 
-using platform::Charset;
+using text::Charset;
 
 using Keys = std::vector<uint16_t>;
 
-constexpr uint16_t kUnk = screen::kKeyUnknown;
-constexpr uint16_t kUp = screen::kKeyUp, kDown = screen::kKeyDown;
-constexpr uint16_t kLeft = screen::kKeyLeft, kRight = screen::kKeyRight;
-constexpr uint16_t kHome = screen::kKeyHome, kEnd = screen::kKeyEnd;
-constexpr uint16_t kIns = screen::kKeyIns, kDel = screen::kKeyDel;
-constexpr uint16_t kPgUp = screen::kKeyPgUp, kPgDn = screen::kKeyPgDn;
+constexpr uint16_t kUnk = text::kKeyUnknown;
+constexpr uint16_t kUp = text::kKeyUp, kDown = text::kKeyDown;
+constexpr uint16_t kLeft = text::kKeyLeft, kRight = text::kKeyRight;
+constexpr uint16_t kHome = text::kKeyHome, kEnd = text::kKeyEnd;
+constexpr uint16_t kIns = text::kKeyIns, kDel = text::kKeyDel;
+constexpr uint16_t kPgUp = text::kKeyPgUp, kPgDn = text::kKeyPgDn;
 constexpr uint16_t kEsc = 27;
 constexpr uint16_t F(int n) {
   return static_cast<uint16_t>(n <= 10 ? (0x3A + n) << 8 : (0x7A + n) << 8);

@@ -24,11 +24,14 @@
 
 #include "model_text.h"
 #include "platform/terminal.h"
-#include "screen/cp437.h"
+#include "text/characters.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 #include "screen/lineedit.h"
 #include "screen/textscreen.h"
 
 using namespace screen;
+using namespace text;
 using testing_support::AppendUtf8;
 using testing_support::ModelAttr;
 using testing_support::ModelRow;

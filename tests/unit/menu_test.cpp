@@ -8,7 +8,7 @@
 
 #include "commands/commands.h"
 #include "menu/menu.h"
-#include "screen/textscreen.h"
+#include "text/keycodes.h"
 
 using namespace menu;
 
@@ -94,8 +94,8 @@ TEST(MenuWordsTest, EveryLetterInBothCasesFindsItsWordOrNothing) {
       EXPECT_EQ(FindMenuWord(m.menu, static_cast<uint16_t>(letter - 'A' + 'a')), expected)
           << m.menu << letter;
     }
-    for (uint16_t key : {uint16_t(' '), screen::kKeyUp, screen::kKeyDown, screen::kKeyHome,
-                         screen::kKeyEnd, screen::kKeyF1, screen::kKeyF12, uint16_t('1'),
+    for (uint16_t key : {uint16_t(' '), text::kKeyUp, text::kKeyDown, text::kKeyHome,
+                         text::kKeyEnd, text::kKeyF1, text::kKeyF12, uint16_t('1'),
                          uint16_t(0x8E)})
       EXPECT_EQ(FindMenuWord(m.menu, key), -1) << m.menu << " key " << key;
   }

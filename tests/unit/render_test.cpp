@@ -9,7 +9,9 @@
 #include <string>
 
 #include "platform/render.h"
-#include "screen/cp437.h"
+#include "text/characters.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 #include "screen/textscreen.h"
 
 namespace unit_support {
@@ -17,7 +19,8 @@ locale_t Latin1Locale();
 }
 
 using namespace screen;
-using platform::Charset;
+using namespace text;
+using text::Charset;
 using platform::ColourMode;
 using platform::TerminalTraits;
 

@@ -7,6 +7,7 @@
 #include "screen/textscreen.h"
 
 using namespace screen;
+using namespace text;
 using testing_support::ModelAttr;
 using testing_support::ModelRow;
 

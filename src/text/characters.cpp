@@ -1,0 +1,130 @@
+// Character widths and case from the locale, names decoded for the
+// screen, and typed text encoded in the locale's set.
+#include "text/characters.h"
+
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+
+#include "text/cp437.h"
+#include "text/utf8.h"
+
+namespace text {
+
+Charset CharsetInUse = Charset::kUtf8;
+
+void UseLocale() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  if (current != nullptr && std::strcmp(current, "C") != 0) return;
+  std::setlocale(LC_CTYPE, "");
+}
+
+int CharacterWidth(char32_t u) {
+  if (u < 0x300 || (u >= 0x2190 && u < 0x2200) || (u >= 0x2500 && u < 0x25A0)) return 1;
+  UseLocale();
+  return wcwidth(static_cast<wchar_t>(u));
+}
+
+char32_t FoldCase(char32_t u) {
+  if (u < 0x80) return u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
+  UseLocale();
+  return static_cast<char32_t>(std::towupper(static_cast<wint_t>(u)));
+}
+
+namespace {
+
+// Stores what a decoded character shows as at out[count] (and the right
+// half of one two columns wide after it); returns the cells it takes.
+int StoreShown(char32_t cp, char32_t* out, int count, int max) {
+  char32_t shown;
+  if (cp < 0x20 || cp == 0x7F) {
+    shown = Cp437ToUnicode(static_cast<unsigned char>(cp));
+  } else if (cp < 0x80) {
+    shown = cp;
+  } else if (cp < 0xA0) {
+    shown = kSubstitute;
+  } else {
+    int width = CharacterWidth(cp);
+    shown = width == 1 || width == 2 ? cp : kSubstitute;
+    if (width == 2) {
+      if (count < max) out[count] = cp;
+      if (count + 1 < max) out[count + 1] = kWideTail;
+      return 2;
+    }
+  }
+  if (count < max) out[count] = shown;
+  return 1;
+}
+
+}  // namespace
+
+int DecodeForScreen(const char* bytes, char32_t* out, int max) {
+  if (CharsetInUse == Charset::kLocale) return DecodeLocaleForScreen(bytes, out, max);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  int count = 0;
+  while (*p) {
+    char32_t cp;
+    int len = DecodeUtf8(p, cp);
+    if (len == 0) {
+      if (count < max) out[count] = kSubstitute;
+      count++;
+      p++;
+      continue;
+    }
+    count += StoreShown(cp, out, count, max);
+    p += len;
+  }
+  return count;
+}
+
+int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max) {
+  const char* p = bytes;
+  size_t left = std::strlen(bytes);
+  int count = 0;
+  while (left > 0) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    size_t len = std::mbrtowc(&wide, p, left, &state);
+    if (len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2) || len == 0) {
+      // A byte that starts no character of the set.
+      if (count < max) out[count] = kSubstitute;
+      count++;
+      p++;
+      left--;
+      continue;
+    }
+    count += StoreShown(static_cast<char32_t>(wide), out, count, max);
+    p += len;
+    left -= len;
+  }
+  return count;
+}
+
+void Cp437ToLocale(const char* text, char* out, int size) {
+  const bool multibyte = CharsetInUse == Charset::kLocale;
+  int o = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    char bytes[MB_LEN_MAX > 4 ? MB_LEN_MAX : 4];
+    const char32_t u = *p < 0x80 ? *p : Cp437ToUnicode(*p);
+    int n = 0;
+    if (multibyte) {
+      // Typed in this set, so it has the character; '?' should it not.
+      std::mbstate_t state{};
+      size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(u), &state);
+      n = length == static_cast<size_t>(-1) ? 0 : static_cast<int>(length);
+      if (n == 0) bytes[n++] = '?';
+    } else {
+      n = EncodeUtf8(u, bytes);
+    }
+    if (o + n >= size) break;
+    for (int i = 0; i < n; i++) out[o++] = bytes[i];
+  }
+  if (size > 0) out[o] = '\0';
+}
+
+}  // namespace text

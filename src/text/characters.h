@@ -1,0 +1,53 @@
+// Characters as the screen shows them and the locale writes them: the
+// character set in use, widths and case, names decoded for the screen and
+// typed text encoded for paths.
+#pragma once
+
+namespace text {
+
+// A character set: what the terminal takes and the keyboard sends, and
+// what names on disk are written in.
+enum class Charset {
+  kUtf8,    // UTF-8, with encoders and decoders of our own
+  kAscii,   // ASCII alone (the C locale): stand-ins past it
+  kLocale,  // another set, through the C library's multibyte functions
+};
+
+// The locale's character set, which names decode from and typed text
+// encodes to. The platform sets it when it opens the terminal; UTF-8 until
+// then.
+extern Charset CharsetInUse;
+
+// Loads the user's locale for character types, once, unless a locale is in
+// use already: the widths and cases of characters past ASCII come from it.
+void UseLocale();
+
+// How many columns a printable character takes (0, 1 or 2; -1 when the
+// locale does not know it), and its upper-case form. Past ASCII both load
+// the locale on first use; box drawing and arrows need none.
+int CharacterWidth(char32_t u);
+char32_t FoldCase(char32_t u);
+
+// The substitute glyph for a byte or character that cannot be shown.
+constexpr char32_t kSubstitute = 0xFFFD;
+// The right half of a character two columns wide, in the cell after it.
+constexpr char32_t kWideTail = 0x110000;
+// The mark that a text was cut to fit.
+constexpr char32_t kCutMark = 0x2026;
+
+// Turns bytes (a name or path in CharsetInUse) into at most max cells for
+// the screen: control characters as their code page 437 glyphs, a
+// character two columns wide as itself and kWideTail, bytes that do not
+// decode and characters of no width as the substitute glyph. Returns the
+// number of cells the whole text takes; only the first max are stored.
+int DecodeForScreen(const char* bytes, char32_t* out, int max);
+// The same with the bytes decoded by the current locale (mbrtowc).
+int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max);
+
+// Turns a code page 437 text (what is typed at a prompt) into
+// CharsetInUse (UTF-8 but in a locale of another set), as paths and
+// arguments take it; out has room for size bytes (MB_LEN_MAX per
+// character is enough).
+void Cp437ToLocale(const char* text, char* out, int size);
+
+}  // namespace text
