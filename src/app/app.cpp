@@ -92,7 +92,8 @@ int RunKelvor(int argc, char** argv) {
   screen::SetForeground(screen::kNormalColour);
   screen::SetBackground(screen::kBackgroundColour);
   screen::ClearScreen();
-  screen::DrawTitleArea();
+  static char directory[4096];
+  screen::DrawTitleArea(platform::GetCurrentDirectory(directory, sizeof directory) ? directory : nullptr);
 
   filelist::BuildFileList(argc, argv);
 

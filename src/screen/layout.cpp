@@ -2,7 +2,6 @@
 // rows 23-25 command window with the help panel at its right.
 #include "screen/layout.h"
 
-#include "platform/system.h"
 #include "screen/textscreen.h"
 #include "text/characters.h"
 #include "text/cp437.h"
@@ -30,17 +29,16 @@ void ClearScreen() {
   for (int i = 0; i < 52; i++) WriteText("\n");
 }
 
-void DrawTitleArea() {
+void DrawTitleArea(const char* path) {
   SetPosition(1, 1);
   WriteText(kTitleText);
 
-  static char path[4096];
   static char32_t decoded[4096];
   char32_t rule[kColumns + 1];
   int n = 0;
   for (int i = 0; i < 4; i++) rule[n++] = text::Cp437ToUnicode(0xC4);
   rule[n++] = U' ';
-  if (platform::GetCurrentDirectory(path, sizeof path)) {
+  if (path != nullptr) {
     int length = text::DecodeForScreen(path, decoded, 4096);
     if (length > 4096) length = 4096;
     int start = 0;

@@ -26,8 +26,9 @@ void SelectWindow(const Region& region);
 
 // Blanks the whole screen in the current colours by scrolling it away.
 void ClearScreen();
-// Row 1, the title; row 2, the rule with the current directory.
-void DrawTitleArea();
+// Row 1, the title; row 2, the rule with the directory path (bytes in
+// the locale's set), or "?" for nullptr, when it cannot be told.
+void DrawTitleArea(const char* path);
 // The frame line of the command window and its two separators; the
 // command window must be the current window, the position at its (1, 1).
 void DrawCommandFrame();

@@ -1,10 +1,7 @@
 // The screen layout: title area, command frame, help panel.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "model_text.h"
 #include "screen/layout.h"
@@ -22,26 +19,22 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-void StartScreen() {
+void StartScreen(const char* directory = "/") {
   ResetScreen();
   SetForeground(7);
   SetBackground(1);
   ClearScreen();
-  DrawTitleArea();
+  DrawTitleArea(directory);
 }
 
-// Runs the title drawing inside directory dir, then goes back.
-std::string RuleIn(const std::string& dir) {
-  char old[PATH_MAX];
-  EXPECT_NE(getcwd(old, sizeof old), nullptr);
-  EXPECT_EQ(chdir(dir.c_str()), 0) << dir;
-  StartScreen();
-  EXPECT_EQ(chdir(old), 0);
+// The rule of row 2 drawn for a directory.
+std::string RuleFor(const char* directory) {
+  StartScreen(directory);
   return ModelRow(2);
 }
 
 TEST(LayoutTest, TitleAndRuleFillRowsOneAndTwoExactly) {
-  std::string rule = RuleIn("/");
+  std::string rule = RuleFor("/");
   EXPECT_EQ(ModelRow(1).substr(0, 19), "KELVOR version 1.02");
   EXPECT_EQ(rule, "──── / " + Repeat("─", 73));
   int row, column;
@@ -52,15 +45,16 @@ TEST(LayoutTest, TitleAndRuleFillRowsOneAndTwoExactly) {
 }
 
 TEST(LayoutTest, LongDirectoryShowsItsEndAfterACutMark) {
-  char tmpl[] = "/tmp/kelvor-layout-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
-  std::string tail = "/" + std::string(70, 'd');
-  ASSERT_EQ(system(("mkdir -p '" + dir + tail + "'").c_str()), 0);
-  std::string rule = RuleIn(dir + tail);
+  std::string rule = RuleFor(("/home/ann/" + std::string(70, 'd')).c_str());
   std::string shown = "…" + std::string(62, 'd');
   EXPECT_EQ(rule, "──── " + shown + " " + Repeat("─", 11));
-  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  // A character two columns wide whose left half falls off leaves a blank.
+  rule = RuleFor(("a\xe6\x97\xa5" + std::string(61, 'x')).c_str());
+  EXPECT_EQ(rule, "──── … " + std::string(61, 'x') + " " + Repeat("─", 11));
+}
+
+TEST(LayoutTest, DirectoryThatCannotBeToldShowsAQuestionMark) {
+  EXPECT_EQ(RuleFor(nullptr), "──── ? " + Repeat("─", 73));
 }
 
 TEST(LayoutTest, CommandFrameFillsRowTwentyThreeAndTheSeparators) {
