@@ -40,12 +40,6 @@ KeyDecoder Decoder;
 long long LastInputMs = 0;
 std::string FrameBytes;
 
-// Keys of a run without a terminal (tests).
-constexpr int kScriptRoom = 1 << 16;
-uint16_t Script[kScriptRoom];
-int ScriptLength = 0;
-int ScriptNext = 0;
-
 int SignalPipe[2] = {-1, -1};
 volatile sig_atomic_t GotTerminate = 0;  // the terminating signal's number
 volatile sig_atomic_t GotSuspend = 0;
@@ -179,12 +173,34 @@ void DrawModel() {
   if (!WriteTty(FrameBytes.data(), FrameBytes.size())) InvalidateFront(Front);
 }
 
+// Sounds the bell count times: 0x07 on standard output, or on the
+// terminal when standard output is not one.
+void RingBells(int count) {
+  char bells[64];
+  std::memset(bells, '\a', sizeof bells);
+  const bool onTerminal = TtyFd >= 0 && !isatty(STDOUT_FILENO);
+  while (count > 0) {
+    size_t n = count < static_cast<int>(sizeof bells) ? static_cast<size_t>(count) : sizeof bells;
+    if (onTerminal) {
+      WriteTty(bells, n);
+    } else {
+      ssize_t ignored = write(STDOUT_FILENO, bells, n);
+      (void)ignored;
+    }
+    count -= static_cast<int>(n);
+  }
+}
+
+// The bells the model rang since the last look, in the order they came
+// with the frames: before the next one.
+void SendBells() { RingBells(screen::TakeBells()); }
+
 // Keys typed while the notice hides the screen were typed blind: each is
 // dropped with a bell, never acted on.
 void QueueCodes(const uint16_t* codes, int count) {
   for (int i = 0; i < count; i++) {
     if (TooSmall)
-      RingTerminalBell();
+      RingBells(1);
     else
       screen::QueueKey(codes[i]);
   }
@@ -247,6 +263,8 @@ bool FailToOpen(char* message, size_t size, const char* text, int err) {
 
 const char kNoTerminal[] = "KELVOR needs a terminal, and this run has none.";
 
+void FillKeyQueue(bool wait);
+
 }  // namespace
 
 bool OpenTerminal(char* message, size_t size) {
@@ -307,6 +325,7 @@ bool OpenTerminal(char* message, size_t size) {
     return FailToOpen(message, size, "KELVOR can't put the terminal in raw mode", errno);
   std::atexit(RestoreAtExit);
   ResetKeyDecoder(Decoder);
+  screen::InstallKeyboard(FillKeyQueue);
   InvalidateFront(Front);
   // The earlier contents scroll up out of view rather than being erased.
   std::string scroll = "\x1b[0m\x1b[";
@@ -335,6 +354,10 @@ void HandlePendingSignals() {
 
 int PendingExitSignal() { return GotTerminate ? 128 + GotTerminate : 0; }
 
+namespace {
+
+// Queues the codes of bytes already waiting on the terminal, without
+// blocking.
 void PollKeys() {
   if (TtyFd < 0 || !RawMode) return;
   HandlePendingSignals();
@@ -342,23 +365,8 @@ void PollKeys() {
   if (KeyDecoderPending(Decoder) && NowMs() - LastInputMs >= kEscWaitMs) FlushPendingKeys();
 }
 
-void ScriptKeys(const uint16_t* keys, int count) {
-  ScriptLength = 0;
-  ScriptNext = 0;
-  for (int i = 0; i < count && i < kScriptRoom; i++) Script[ScriptLength++] = keys[i];
-}
-
+// Draws the model, then blocks until at least one key code is queued.
 void WaitForKeys() {
-  if (TtyFd < 0) {
-    // Without a terminal only a test runs the screen: its keys come one
-    // read at a time, as typed after the screen showed.
-    if (ScriptNext < ScriptLength) {
-      screen::QueueKey(Script[ScriptNext++]);
-      return;
-    }
-    std::fprintf(stderr, "kelvor: no terminal and no keys left\n");
-    std::abort();
-  }
   for (;;) {
     PollKeys();
     if (screen::QueuedCodes() > 0) return;
@@ -373,8 +381,20 @@ void WaitForKeys() {
   }
 }
 
+// The screen's keyboard: the bells first, then the keys.
+void FillKeyQueue(bool wait) {
+  SendBells();
+  if (wait)
+    WaitForKeys();
+  else
+    PollKeys();
+}
+
+}  // namespace
+
 void HandOverTerminal() {
   if (TtyFd < 0 || !RawMode) return;
+  SendBells();
   if (!TooSmall) {
     DrawModel();
     // Messages that follow come in the screen's current colours.
@@ -387,6 +407,7 @@ void HandOverTerminal() {
 
 void RestoreTerminal() {
   if (TtyFd < 0) return;
+  SendBells();
   if (GotTerminate) {
     // Ended by a signal: the closing message comes in the terminal's own
     // colours, and below the screen when that still stands.
@@ -402,15 +423,6 @@ void RestoreTerminal() {
 void ResetTerminalColours() {
   if (TtyFd < 0) return;
   WriteTty(kResetColours, sizeof kResetColours - 1);
-}
-
-void RingTerminalBell() {
-  if (TtyFd >= 0 && !isatty(STDOUT_FILENO)) {
-    WriteTty("\a", 1);
-    return;
-  }
-  ssize_t ignored = write(STDOUT_FILENO, "\a", 1);
-  (void)ignored;
 }
 
 }  // namespace platform

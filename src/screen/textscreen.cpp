@@ -1,9 +1,9 @@
 // The text screen model and the key queue.
 #include "screen/textscreen.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/terminal.h"
 #include "text/cp437.h"
 
 namespace screen {
@@ -12,12 +12,18 @@ TextScreen Screen;
 
 namespace {
 
-// Codes as the keyboard gave them; room for far more than a person types
-// between two reads.
+// Room for far more codes than a person types between two reads.
 constexpr int kQueueSize = 1 << 16;
-unsigned char KeyQueue[kQueueSize];
-int QueueHead = 0;  // next code to read
-int QueueTail = 0;  // next free place
+
+// The keyboard as the model sees it: the codes typed and not yet read,
+// and the routine that brings more.
+struct KeyQueue {
+  unsigned char codes[kQueueSize];
+  int head = 0;  // next code to read
+  int tail = 0;  // next free place
+  KeyboardFill fill = nullptr;
+};
+KeyQueue Keys;
 
 uint8_t CurrentAttr() {
   return static_cast<uint8_t>((Screen.background << 4) | Screen.foreground);
@@ -67,6 +73,7 @@ void ResetScreen() {
   Screen.foreground = 7;
   Screen.background = 0;
   Screen.cursorShape = kCursorUnderline;
+  Screen.bells = 0;
   ClearKeyQueue();
 }
 
@@ -111,15 +118,20 @@ void SetBackground(int colour) { Screen.background = static_cast<uint8_t>(colour
 
 void SetCursorShape(uint16_t shape) { Screen.cursorShape = shape; }
 
+void InstallKeyboard(KeyboardFill fill) { Keys.fill = fill; }
+
 bool KeyWaiting() {
-  if (QueueHead == QueueTail) platform::PollKeys();
-  return QueueHead != QueueTail;
+  if (Keys.head == Keys.tail && Keys.fill != nullptr) Keys.fill(false);
+  return Keys.head != Keys.tail;
 }
 
 int ReadCode() {
-  while (QueueHead == QueueTail) platform::WaitForKeys();
-  int code = KeyQueue[QueueHead];
-  QueueHead = (QueueHead + 1) % kQueueSize;
+  while (Keys.head == Keys.tail) {
+    if (Keys.fill == nullptr) std::abort();
+    Keys.fill(true);
+  }
+  int code = Keys.codes[Keys.head];
+  Keys.head = (Keys.head + 1) % kQueueSize;
   return code;
 }
 
@@ -131,18 +143,18 @@ uint16_t ReadKey() {
 
 namespace {
 void QueueCode(unsigned char code) {
-  int next = (QueueTail + 1) % kQueueSize;
-  if (next == QueueHead) return;  // full: the key is lost, as on a PC
-  KeyQueue[QueueTail] = code;
-  QueueTail = next;
+  int next = (Keys.tail + 1) % kQueueSize;
+  if (next == Keys.head) return;  // full: the key is lost, as on a PC
+  Keys.codes[Keys.tail] = code;
+  Keys.tail = next;
 }
 }  // namespace
 
 void QueueKey(uint16_t key) {
   if (key >= 0x100) {
     // An extended key takes two places; keep it whole or drop it whole.
-    if ((QueueTail + 2) % kQueueSize == QueueHead ||
-        (QueueTail + 1) % kQueueSize == QueueHead)
+    if ((Keys.tail + 2) % kQueueSize == Keys.head ||
+        (Keys.tail + 1) % kQueueSize == Keys.head)
       return;
     QueueCode(0);
     QueueCode(static_cast<unsigned char>(key >> 8));
@@ -151,10 +163,16 @@ void QueueKey(uint16_t key) {
   }
 }
 
-void ClearKeyQueue() { QueueHead = QueueTail = 0; }
+void ClearKeyQueue() { Keys.head = Keys.tail = 0; }
 
-int QueuedCodes() { return (QueueTail - QueueHead + kQueueSize) % kQueueSize; }
+int QueuedCodes() { return (Keys.tail - Keys.head + kQueueSize) % kQueueSize; }
 
-void RingBell() { platform::RingTerminalBell(); }
+void RingBell() { Screen.bells++; }
+
+int TakeBells() {
+  int bells = Screen.bells;
+  Screen.bells = 0;
+  return bells;
+}
 
 }  // namespace screen

@@ -1,6 +1,7 @@
 // The text screen: an 80x25 model of character cells with text windows,
-// a text position, colours and a cursor shape, plus the keyboard queue.
-// Pure memory: the platform draws the model and fills the key queue.
+// a text position, colours, a cursor shape and the bells rung, plus the
+// key queue. Pure memory: whoever owns the terminal draws the model, sends
+// the bells and fills the key queue, through the one routine it installs.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +25,7 @@ struct TextScreen {
   int row, column;              // text position, screen coordinates
   uint8_t foreground, background;
   uint16_t cursorShape;         // 0x0607 underline, 0x0007 block
+  int bells;                    // rung and not yet sent (TakeBells)
 };
 
 // The one screen of the program.
@@ -33,8 +35,8 @@ constexpr uint16_t kCursorUnderline = 0x0607;
 constexpr uint16_t kCursorBlock = 0x0007;
 
 // Puts the model in its start state: blank cells in light grey on black,
-// the whole screen as window, position (1, 1), underline cursor, empty
-// key queue.
+// the whole screen as window, position (1, 1), underline cursor, no bell,
+// empty key queue. The keyboard stays installed.
 void ResetScreen();
 
 void SetWindow(int top, int left, int bottom, int right);
@@ -49,8 +51,18 @@ void SetBackground(int colour);
 void SetCursorShape(uint16_t shape);
 
 // Keyboard: a queue of codes as a PC BIOS gives them, 0 before the scan
-// code of an extended key.
+// code of an extended key. Whoever owns the keyboard (the terminal driver,
+// a test's scripted keys) fills it through the routine it installs:
+// fill(false) queues what was typed already and returns at once;
+// fill(true) first brings the terminal up to date with the model (its
+// bells, then its cells), then waits until at least one code is queued.
+using KeyboardFill = void (*)(bool wait);
+// Installs the keyboard; nullptr for none.
+void InstallKeyboard(KeyboardFill fill);
+
 bool KeyWaiting();
+// Waits for a code through the keyboard; without one, a wait on an empty
+// queue could never end and aborts.
 int ReadCode();
 uint16_t ReadKey();
 // Queues one KeyCode (an extended key as 0 and its scan code).
@@ -59,7 +71,10 @@ void QueueKey(uint16_t key);
 void ClearKeyQueue();
 int QueuedCodes();
 
-// Writes 0x07, the bell.
+// Rings the bell: counted in the model, and sent (0x07) by the terminal's
+// owner before it next waits or hands the terminal over.
 void RingBell();
+// The bells rung since the last call; the count starts again at 0.
+int TakeBells();
 
 }  // namespace screen

@@ -13,11 +13,11 @@
 
 #include "filelist/filelist.h"
 #include "fuzz_input.h"
-#include "platform/terminal.h"
-#include "text/characters.h"
-#include "text/cp437.h"
 #include "screen/layout.h"
 #include "screen/textscreen.h"
+#include "scripted_keyboard.h"
+#include "text/characters.h"
+#include "text/cp437.h"
 
 using namespace filelist;
 using screen::Screen;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     screen::TextScreen before = Screen;
-    platform::ScriptKeys(script.data(), static_cast<int>(script.size()));
+    testing_support::ScriptKeys(script);
     RunDirectoryWindow();
 
     FUZZ_CHECK(screen::QueuedCodes() == 0, "%d codes left queued", screen::QueuedCodes());

@@ -11,10 +11,10 @@
 
 #include "fuzz_input.h"
 #include "platform/render.h"
+#include "screen/textscreen.h"
 #include "text/characters.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
-#include "screen/textscreen.h"
 
 using namespace screen;
 using namespace text;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/terminal.h"
+#include "screen/lineedit.h"
+#include "screen/textscreen.h"
+#include "scripted_keyboard.h"
 #include "text/characters.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
-#include "screen/lineedit.h"
-#include "screen/textscreen.h"
 
 using namespace screen;
 using namespace text;
@@ -54,7 +54,7 @@ void EditField(fuzz::Input& layout, const std::vector<uint16_t>& keys, uint16_t 
 
   std::vector<uint16_t> script = keys;
   script.push_back(terminator);
-  platform::ScriptKeys(script.data(), static_cast<int>(script.size()));
+  testing_support::ScriptKeys(script);
   uint16_t result = EditLine(text);
 
   FUZZ_CHECK(result == kKeyEnter || result == kKeyEsc, "result %u", result);

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <clocale>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "text/keycodes.h"
 
@@ -26,12 +24,8 @@
 namespace fuzz {
 
 // For the targets that run the screen: a UTF-8 locale as on the user's
-// terminal, and the bell (standard output without a terminal) silenced.
-inline void SetUpScreenRun() {
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDOUT_FILENO);
-}
+// terminal.
+inline void SetUpScreenRun() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
 
 // Takes choices from the front of the input; once it is used up every
 // read gives 0, so a short input still means something.

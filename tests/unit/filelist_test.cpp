@@ -145,6 +145,7 @@ TEST(DirectoryWindowTest, FirstCharacterSearchFoldsCaseOnBothSidesAndStartsAtThe
     Keys({c.key, ' ', text::kKeyTab});
     RunDirectoryWindow();
     EXPECT_EQ(MarkedIndexes(), std::vector<int>{c.marked}) << "key " << c.key;
+    EXPECT_EQ(screen::TakeBells(), c.marked == 0 ? 1 : 0) << "a key that finds no name rings, key " << c.key;
   }
 }
 
@@ -177,6 +178,7 @@ TEST(DirectoryWindowTest, EmptyListReadsNoCellAndLeavesOnTabOrEsc) {
   Keys({text::kKeyEsc});
   RunDirectoryWindow();
   EXPECT_EQ(screen::QueuedCodes(), 0);
+  EXPECT_EQ(screen::Screen.bells, 3) << "every key but TAB and ESC rings";
   for (int r = 3; r <= 22; r++) EXPECT_EQ(ModelRow(r), std::string(80, ' '));
   EXPECT_EQ(ModelRow(24, 43, 79), "SPACE selects/deselects file         ");
 }

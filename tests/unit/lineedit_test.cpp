@@ -1,34 +1,19 @@
 // The line editor and the name prompts.
 //
-// EditLine drops every key queued before it starts, so keys cannot be
-// queued ahead of the call. Each run therefore forks a child on a pseudo-
-// terminal; the keys go in as terminal bytes once the child has drawn the
-// screen, which it does only when it waits for a key after that drop. The
-// child sends back the result, the EntryBuffer and the screen model.
+// EditLine drops every key queued before it starts, so the keys come from
+// the scripted keyboard: one per wait, as typed once the field shows.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "model_text.h"
-#include "platform/terminal.h"
-#include "text/characters.h"
-#include "text/cp437.h"
-#include "text/utf8.h"
 #include "screen/lineedit.h"
 #include "screen/textscreen.h"
+#include "scripted_keyboard.h"
+#include "text/cp437.h"
 
 using namespace screen;
 using namespace text;
@@ -38,154 +23,19 @@ using testing_support::ModelRow;
 
 namespace {
 
-// Shown in row 1 before the edit; its arrival on the terminal means the
-// child waits for keys.
-const char kReadyMark[] = "WAITING-FOR-KEYS";
-
-// The bytes a terminal sends for a key.
-std::string KeyBytes(const std::vector<uint16_t>& keys) {
-  std::string out;
-  for (uint16_t k : keys) {
-    switch (k) {
-      case kKeyEnter: out += '\r'; break;
-      case kKeyEsc: out += '\x1b'; break;
-      case kKeyBackspace: out += '\x7f'; break;
-      case kKeyHome: out += "\x1b[H"; break;
-      case kKeyEnd: out += "\x1b[F"; break;
-      case kKeyLeft: out += "\x1b[D"; break;
-      case kKeyRight: out += "\x1b[C"; break;
-      case kKeyUp: out += "\x1b[A"; break;
-      case kKeyDown: out += "\x1b[B"; break;
-      case kKeyIns: out += "\x1b[2~"; break;
-      case kKeyDel: out += "\x1b[3~"; break;
-      case kKeyF1: out += "\x1bOP"; break;
-      case kKeyUnknown: out += "\x1b[99~"; break;
-      default:
-        EXPECT_TRUE(k < 0x80 ? k != 0x7F : k < 0x100) << "no bytes for key " << k;
-        if (k < 0x80)
-          out += static_cast<char>(k);
-        else
-          AppendUtf8(Cp437ToUnicode(static_cast<unsigned char>(k)), out);
-    }
-  }
-  return out;
-}
-
 std::string Utf8Of(const std::string& cp437) {
   std::string out;
   for (unsigned char c : cp437) AppendUtf8(Cp437ToUnicode(c), out);
   return out;
 }
 
-[[noreturn]] void ChildFail(const char* what) {
-  ssize_t ignored = write(STDERR_FILENO, what, std::strlen(what));
-  (void)ignored;
-  _exit(2);
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Runs edit in a child on a fresh 80x25 pseudo-terminal with a reset
-// screen, types keys once the child waits for them, and takes the child's
-// result, EntryBuffer and screen model into this process.
+// Runs edit on a reset screen with the keys typed one per wait; every key
+// must be taken.
 uint16_t RunTyped(const std::function<uint16_t()>& edit, const std::vector<uint16_t>& keys) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    if (master >= 0) close(master);
-    return 0;
-  }
-  struct winsize size = {};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
-  ioctl(master, TIOCSWINSZ, &size);
-  std::string slaveName = ptsname(master);
-  int results[2];
-  if (pipe(results) != 0) {
-    ADD_FAILURE() << "no pipe";
-    close(master);
-    return 0;
-  }
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    close(results[0]);
-    if (setsid() < 0) ChildFail("setsid\n");
-    int slave = open(slaveName.c_str(), O_RDWR);
-    if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) ChildFail("controlling terminal\n");
-    char message[256];
-    if (!platform::OpenTerminal(message, sizeof message)) ChildFail(message);
-    ResetScreen();
-    for (int i = 0; kReadyMark[i]; i++) Screen.cells[0][i] = Cell{static_cast<char32_t>(kReadyMark[i]), 0x07};
-    uint16_t result = edit();
-    bool sent = WriteAll(results[1], &result, sizeof result) &&
-                WriteAll(results[1], EntryBuffer, sizeof EntryBuffer) &&
-                WriteAll(results[1], &Screen, sizeof Screen);
-    _exit(sent ? 0 : 3);
-  }
-  close(results[1]);
-  if (pid < 0) {
-    ADD_FAILURE() << "no fork";
-    close(master);
-    close(results[0]);
-    return 0;
-  }
-
-  const std::string bytes = KeyBytes(keys);
-  std::string shown, reply;
-  bool typed = false, done = false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    struct pollfd fds[2] = {{master, POLLIN, 0}, {results[0], POLLIN, 0}};
-    if (poll(fds, 2, 100) < 0 && errno != EINTR) break;
-    char chunk[4096];
-    if (fds[0].revents & POLLIN) {
-      ssize_t n = read(master, chunk, sizeof chunk);
-      if (n > 0) shown.append(chunk, static_cast<size_t>(n));
-    }
-    if (fds[1].revents & (POLLIN | POLLHUP)) {
-      ssize_t n = read(results[0], chunk, sizeof chunk);
-      if (n > 0)
-        reply.append(chunk, static_cast<size_t>(n));
-      else if (n == 0)
-        done = true;
-    }
-    if (!typed && shown.find(kReadyMark) != std::string::npos) {
-      typed = true;
-      if (!WriteAll(master, bytes.data(), bytes.size())) ADD_FAILURE() << "keys not written";
-    }
-  }
-  if (!done) kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  close(results[0]);
-
-  uint16_t result = 0;
-  EXPECT_TRUE(typed) << "the child never waited for keys";
-  EXPECT_TRUE(done) << "the child did not finish; keys sent: " << testing::PrintToString(bytes);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    ADD_FAILURE() << "child failed, status " << status;
-    return 0;
-  }
-  if (reply.size() != sizeof result + sizeof EntryBuffer + sizeof Screen) {
-    ADD_FAILURE() << "short reply from the child: " << reply.size() << " bytes";
-    return 0;
-  }
-  std::memcpy(&result, reply.data(), sizeof result);
-  std::memcpy(EntryBuffer, reply.data() + sizeof result, sizeof EntryBuffer);
-  std::memcpy(&Screen, reply.data() + sizeof result + sizeof EntryBuffer, sizeof Screen);
+  ResetScreen();
+  testing_support::ScriptKeys(keys);
+  uint16_t result = edit();
+  EXPECT_EQ(testing_support::ScriptedKeysLeft(), 0u) << "keys left when the edit ended";
   return result;
 }
 
@@ -217,6 +67,7 @@ struct EditCase {
   int cursor;          // cursor index when the edit ended
   uint16_t result;
   std::string shown;   // the field as last drawn; "": the buffer padded to 32
+  int bells = 0;       // one for each key the editor rejects
 };
 
 const EditCase kCases[] = {
@@ -254,7 +105,7 @@ const EditCase kCases[] = {
     {"TrailingBlanksCutInnerBlanksKept", "", Typed(" a  b   ") + kEnter, " a  b", 8, 13, ""},
     {"BellKeysChangeNothing", "",
      Typed("ab") + std::vector<uint16_t>{kKeyLeft, kKeyTab, kKeyUp, kKeyDown, kKeyF1, 255, 31, kKeyUnknown, kKeyEnter},
-     "ab", 1, 13, ""},
+     "ab", 1, 13, "", 7},
     {"EscLeavesCancelMarkerAndTypedTextVisible", "", Typed("abc") + std::vector<uint16_t>{kKeyEsc}, "\x18", 3, 27,
      Pad("abc")},
 };
@@ -283,6 +134,7 @@ TEST_P(EditLineTest, KeysGiveTextCursorAndResult) {
   EXPECT_EQ(column - 2, c.cursor) << "cursor index";
   EXPECT_EQ(ModelRow(25, 2, 33), Utf8Of(c.shown.empty() ? Pad(c.buffer) : c.shown));
   EXPECT_EQ(Screen.cursorShape, kCursorUnderline);
+  EXPECT_EQ(Screen.bells, c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditLineTest, ::testing::ValuesIn(kCases),

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/render.h"
+#include "screen/textscreen.h"
 #include "text/characters.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
-#include "screen/textscreen.h"
 
 namespace unit_support {
 locale_t Latin1Locale();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "model_text.h"
 #include "screen/textscreen.h"
@@ -112,6 +113,24 @@ TEST_F(TextScreenTest, ExtendedKeysComeAsZeroThenTheScanCode) {
   EXPECT_FALSE(KeyWaiting());
   QueueKey(kKeyF12);
   EXPECT_EQ(ReadKey(), kKeyF12);
+}
+
+// Keys typed ahead are read without asking the keyboard: no frame is drawn
+// between them.
+TEST_F(TextScreenTest, TheKeyboardIsAskedOnlyWhenTheQueueIsEmpty) {
+  static std::vector<bool> asked;
+  asked.clear();
+  InstallKeyboard([](bool wait) {
+    asked.push_back(wait);
+    if (wait) QueueKey(kKeyDown);
+  });
+  QueueKey('a');
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(KeyWaiting()) << "a look that finds nothing waits for nothing";
+  EXPECT_EQ(ReadKey(), kKeyDown) << "both codes of the key from one wait";
+  InstallKeyboard(nullptr);
+  EXPECT_EQ(asked, (std::vector<bool>{false, true}));
 }
 
 }  // namespace
