@@ -30,7 +30,9 @@ int CreateNewFile(const char* name, int& held);
 // Deletes the name only while it is still the held file, and closes held;
 // false when the name is another entry now, or could not be deleted.
 bool DeleteHeldFile(const char* name, int held);
-// Writes all bytes; false on any failure.
+// Writes all bytes, again after EINTR and a short write; false at the first
+// error or a write that takes nothing (no progress, no reason: no spin).
+// The one whole write of the program: files, the terminal, standard output.
 bool WriteAll(int fd, const char* bytes, size_t size);
 // Closes; false when the close reports an error.
 bool CloseFile(int fd);

@@ -16,6 +16,7 @@
 
 #include "text/cp437.h"
 #include "text/keycodes.h"
+#include "text/utf8.h"
 
 namespace platform {
 
@@ -122,30 +123,6 @@ uint16_t MapSs3(const KeyDecoder& decoder, unsigned char final) {
   return LookUp(name, 2);
 }
 
-// The length of the UTF-8 character a lead byte starts, 0 when it is no
-// lead (continuation bytes, 0xC0/0xC1 that only start overlong forms,
-// 0xF5-0xFF beyond U+10FFFF).
-int Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether b may be byte index of the character lead starts. The second
-// byte's range excludes overlong forms, surrogates and values past
-// U+10FFFF, so that each of them fails at its first bad byte.
-bool Utf8Continues(unsigned char lead, int index, unsigned char b) {
-  unsigned char low = 0x80, high = 0xBF;
-  if (index == 1) {
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  }
-  return b >= low && b <= high;
-}
-
 // The KeyCode of a typed character past ASCII: its code page 437 code.
 uint16_t MapCharacter(char32_t u) {
   // U+0080-U+009F are C1 controls, not characters anyone types.
@@ -154,9 +131,10 @@ uint16_t MapCharacter(char32_t u) {
   return code < 0 ? text::kKeyUnknown : static_cast<uint16_t>(code);
 }
 
-uint16_t MapUtf8(const unsigned char* bytes, int length) {
-  char32_t u = bytes[0] & (0x7F >> length);
-  for (int i = 1; i < length; i++) u = (u << 6) | (bytes[i] & 0x3F);
+// The KeyCode of a whole UTF-8 character, its bytes checked as they came.
+uint16_t MapUtf8(const unsigned char* bytes) {
+  char32_t u = 0;
+  text::DecodeUtf8(bytes, u);
   return MapCharacter(u);
 }
 
@@ -176,7 +154,7 @@ size_t DecodeInLocale(const unsigned char* bytes, int length, char32_t& u) {
 // Whether byte b, after ESC or with nothing pending, starts a character
 // of more bytes.
 bool StartsLongCharacter(text::Charset charset, unsigned char b) {
-  if (charset == text::Charset::kUtf8) return Utf8Length(b) > 0;
+  if (charset == text::Charset::kUtf8) return text::Utf8Length(b) > 1;
   if (charset == text::Charset::kAscii || b < 0x80) return false;
   char32_t u;
   return DecodeInLocale(&b, 1, u) == kIncomplete;
@@ -223,13 +201,10 @@ bool ContinueUtf8(KeyDecoder& decoder, int start, unsigned char b, uint16_t* out
                   int& written) {
   unsigned char lead = decoder.pending[start];
   int index = decoder.count - start;
-  if (!Utf8Continues(lead, index, b)) return false;
+  if (!text::Utf8Continues(lead, index, b)) return false;
   decoder.pending[decoder.count++] = b;
-  int length = Utf8Length(lead);
-  if (index + 1 == length)
-    Finish(decoder,
-           start == 0 ? MapUtf8(decoder.pending, length) : text::kKeyUnknown,
-           out, written);
+  if (index + 1 == text::Utf8Length(lead))
+    Finish(decoder, start == 0 ? MapUtf8(decoder.pending) : text::kKeyUnknown, out, written);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 extern char** environ;
@@ -22,14 +23,6 @@ namespace {
 
 // Only wakes sigsuspend when the archiver ends.
 void NoteChildEnded(int) {}
-
-void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, old);
-}
 
 // Without PATH the program is looked for along the system's default path,
 // and gets that path: the archiver crashes when it has none.
@@ -71,11 +64,11 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   // us together with it, so the shell gets the terminal back; a handler of
   // ours would leave the stopped child waited for by a running parent.
   struct sigaction oldInt, oldQuit, oldTstp;
-  SetAction(SIGINT, SIG_IGN, &oldInt);
-  SetAction(SIGQUIT, SIG_IGN, &oldQuit);
+  SetSignalAction(SIGINT, SIG_IGN, 0, &oldInt);
+  SetSignalAction(SIGQUIT, SIG_IGN, 0, &oldQuit);
   sigaction(SIGTSTP, nullptr, &oldTstp);
   bool tstpChanged = oldTstp.sa_handler != SIG_IGN;
-  if (tstpChanged) SetAction(SIGTSTP, SIG_DFL, nullptr);
+  if (tstpChanged) SetSignalAction(SIGTSTP, SIG_DFL, 0);
 
   // Waiting is race-free: the signals that end the wait stay blocked but
   // while sigsuspend waits, so none slips in between a check and the wait.
@@ -84,7 +77,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   for (int sig : {SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&waitSignals, sig);
   sigprocmask(SIG_BLOCK, &waitSignals, &oldMask);
   struct sigaction oldChld;
-  SetAction(SIGCHLD, NoteChildEnded, &oldChld);
+  SetSignalAction(SIGCHLD, NoteChildEnded, 0, &oldChld);
 
   pid_t pid = 0;
   failure = posix_spawnp(&pid, file, nullptr, &attr, const_cast<char* const*>(argv), environ);

@@ -1,7 +1,6 @@
 // Standard output, printable names and the current directory.
 #include "platform/system.h"
 
-#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -12,23 +11,15 @@
 #include <cwctype>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "text/utf8.h"
 
 namespace platform {
 
-void WriteOutputBytes(const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to tell it
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
+void WriteOutput(const char* text) {
+  // A failure has nowhere left to be told.
+  WriteAll(STDOUT_FILENO, text, std::strlen(text));
 }
-
-void WriteOutput(const char* text) { WriteOutputBytes(text, std::strlen(text)); }
 
 namespace {
 

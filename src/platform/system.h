@@ -6,10 +6,8 @@
 
 namespace platform {
 
-// Writes the bytes to standard output at once (no buffering), retrying
-// short writes.
+// Writes the text to standard output at once (no buffering), whole.
 void WriteOutput(const char* text);
-void WriteOutputBytes(const char* bytes, size_t size);
 
 // Copies name into out (room for size bytes, cut to fit) for a person to
 // read on standard output: control characters, and bytes that are no

@@ -17,8 +17,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/render.h"
+#include "platform/signals.h"
 #include "platform/system.h"
 #include "platform/terminfo.h"
 #include "screen/textscreen.h"
@@ -58,20 +60,6 @@ long long NowMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Writes all of bytes to the terminal; false when some of them did not go
-// (an error, or a write that took nothing).
-bool WriteTty(const char* bytes, size_t size) {
-  while (size > 0) {
-    if (TtyFd < 0) return false;
-    ssize_t n = write(TtyFd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void NoteSignal(int sig) {
   int saved = errno;
   if (sig == SIGTSTP)
@@ -101,15 +89,6 @@ void EmergencyRestore(int sig) {
   raise(sig);
 }
 #endif
-
-void InstallHandler(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
-}
 
 bool EnterRawMode() {
   struct termios raw = SavedModes;
@@ -170,7 +149,7 @@ void DrawModel() {
     RenderFrame(screen::Screen, Front, Traits, FrameBytes);
   }
   // What the terminal shows is no longer known: the next frame draws all.
-  if (!WriteTty(FrameBytes.data(), FrameBytes.size())) InvalidateFront(Front);
+  if (!WriteAll(TtyFd, FrameBytes.data(), FrameBytes.size())) InvalidateFront(Front);
 }
 
 // Sounds the bell count times: 0x07 on standard output, or on the
@@ -181,12 +160,7 @@ void RingBells(int count) {
   const bool onTerminal = TtyFd >= 0 && !isatty(STDOUT_FILENO);
   while (count > 0) {
     size_t n = count < static_cast<int>(sizeof bells) ? static_cast<size_t>(count) : sizeof bells;
-    if (onTerminal) {
-      WriteTty(bells, n);
-    } else {
-      ssize_t ignored = write(STDOUT_FILENO, bells, n);
-      (void)ignored;
-    }
+    WriteAll(onTerminal ? TtyFd : STDOUT_FILENO, bells, n);
     count -= static_cast<int>(n);
   }
 }
@@ -233,11 +207,11 @@ void FlushPendingKeys() {
 void Suspend() {
   GotSuspend = 0;
   HandOverTerminal();
-  WriteTty(kRestoreBytes, sizeof kRestoreBytes - 1);
-  InstallHandler(SIGTSTP, SIG_DFL, 0);
+  WriteAll(TtyFd, kRestoreBytes, sizeof kRestoreBytes - 1);
+  SetSignalAction(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);
   // Continued: take the terminal back and draw everything again.
-  InstallHandler(SIGTSTP, NoteSignal, 0);
+  SetSignalAction(SIGTSTP, NoteSignal, 0);
   EnterRawMode();
   CheckSize();
   InvalidateFront(Front);
@@ -307,19 +281,19 @@ bool OpenTerminal(char* message, size_t size) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
-  InstallHandler(SIGINT, NoteSignal, 0);
-  InstallHandler(SIGTERM, NoteSignal, 0);
-  InstallHandler(SIGHUP, NoteSignal, 0);
-  InstallHandler(SIGQUIT, NoteSignal, 0);
-  InstallHandler(SIGTSTP, NoteSignal, 0);
-  InstallHandler(SIGWINCH, NoteSignal, SA_RESTART);
-  InstallHandler(SIGPIPE, SIG_IGN, 0);
+  SetSignalAction(SIGINT, NoteSignal, 0);
+  SetSignalAction(SIGTERM, NoteSignal, 0);
+  SetSignalAction(SIGHUP, NoteSignal, 0);
+  SetSignalAction(SIGQUIT, NoteSignal, 0);
+  SetSignalAction(SIGTSTP, NoteSignal, 0);
+  SetSignalAction(SIGWINCH, NoteSignal, SA_RESTART);
+  SetSignalAction(SIGPIPE, SIG_IGN, 0);
   // Past a file size limit a write fails and is told, instead of the run
   // dying with a partial copy left.
-  InstallHandler(SIGXFSZ, SIG_IGN, 0);
+  SetSignalAction(SIGXFSZ, SIG_IGN, 0);
 #if !defined(__SANITIZE_ADDRESS__)
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    InstallHandler(sig, EmergencyRestore, SA_RESETHAND);
+    SetSignalAction(sig, EmergencyRestore, SA_RESETHAND);
 #endif
   if (!EnterRawMode())
     return FailToOpen(message, size, "KELVOR can't put the terminal in raw mode", errno);
@@ -332,7 +306,7 @@ bool OpenTerminal(char* message, size_t size) {
   scroll += std::to_string(rows > 0 ? rows : screen::kRows);
   scroll += "H";
   scroll.append(static_cast<size_t>(rows > 0 ? rows : screen::kRows), '\n');
-  WriteTty(scroll.data(), scroll.size());
+  WriteAll(TtyFd, scroll.data(), scroll.size());
   return true;
 }
 
@@ -400,7 +374,7 @@ void HandOverTerminal() {
     // Messages that follow come in the screen's current colours.
     std::string tail;
     AppendAttr((screen::Screen.background << 4) | screen::Screen.foreground, Traits, tail);
-    WriteTty(tail.data(), tail.size());
+    WriteAll(TtyFd, tail.data(), tail.size());
   }
   LeaveRawMode();
 }
@@ -413,16 +387,16 @@ void RestoreTerminal() {
     // colours, and below the screen when that still stands.
     std::string end = kResetColours;
     if (RawMode) end += "\x1b[" + std::to_string(TerminalRows) + "H";
-    WriteTty(end.data(), end.size());
+    WriteAll(TtyFd, end.data(), end.size());
     LeaveRawMode();
   }
   HandOverTerminal();
-  WriteTty(kDefaultCursor, sizeof kDefaultCursor - 1);
+  WriteAll(TtyFd, kDefaultCursor, sizeof kDefaultCursor - 1);
 }
 
 void ResetTerminalColours() {
   if (TtyFd < 0) return;
-  WriteTty(kResetColours, sizeof kResetColours - 1);
+  WriteAll(TtyFd, kResetColours, sizeof kResetColours - 1);
 }
 
 }  // namespace platform

@@ -3,30 +3,35 @@
 
 namespace text {
 
-int DecodeUtf8(const unsigned char* p, char32_t& cp) {
-  unsigned char b = p[0];
-  int len;
-  if (b < 0x80) {
-    cp = b;
-    return 1;
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    cp = b & 0x07;
-  } else {
-    return 0;
+int Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool Utf8Continues(unsigned char lead, int index, unsigned char b) {
+  unsigned char low = 0x80, high = 0xBF;
+  if (index == 1) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   }
+  return b >= low && b <= high;
+}
+
+int DecodeUtf8(const unsigned char* p, char32_t& cp) {
+  const int len = Utf8Length(p[0]);
+  if (len == 0) return 0;
+  // The lead's own bits: all of ASCII, fewer the longer the character.
+  cp = len == 1 ? p[0] : p[0] & (0x7F >> len);
+  // A NUL ends the text at the first byte that does not continue.
   for (int i = 1; i < len; i++) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
+    if (!Utf8Continues(p[0], i, p[i])) return 0;
     cp = (cp << 6) | (p[i] & 0x3F);
   }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if (cp >= 0xD800 && cp < 0xE000) return 0;
   return len;
 }
 

@@ -1,7 +1,17 @@
-// UTF-8: the one decoder and encoder of the program.
+// UTF-8: the one decoder and encoder of the program, whole characters at
+// once or byte by byte (the keyboard's bytes come so).
 #pragma once
 
 namespace text {
+
+// The length of the UTF-8 character a byte starts: 1 for ASCII, 2 to 4 for
+// a lead byte, 0 for a byte that starts none (continuation bytes, 0xC0 and
+// 0xC1 that only start overlong forms, 0xF5-0xFF beyond U+10FFFF).
+int Utf8Length(unsigned char lead);
+// Whether b may stand at index (1 to 3) of the character lead starts. The
+// second byte's range leaves out overlong forms, surrogates and values past
+// U+10FFFF, so that each of them fails at its first bad byte.
+bool Utf8Continues(unsigned char lead, int index, unsigned char b);
 
 // Decodes the well-formed UTF-8 character at p (shortest form, no
 // surrogate); returns its length, or 0 when p does not start one.
