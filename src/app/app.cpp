@@ -33,15 +33,15 @@ const char kUsageText[] =
     "\n             Arrows - move around the screen (both)"
     "\n\nStandard editing keys work while entering information requested.\n";
 
-}  // namespace
-
-void ShowClosingMessage() {
+// The exit routine of every run past the usage check: the terminal
+// restored first, so that the closing message comes in normal mode below
+// what the screen showed, then the colours reset for the shell's prompt.
+void EndRun() {
+  platform::RestoreTerminal();
   platform::WriteOutput("\n\n");
   platform::WriteOutput("\nKELVOR task completed.  Goodbye...     \n");
   platform::ResetTerminalColours();
 }
-
-namespace {
 
 // Ends the run with a message on standard output.
 [[noreturn]] void Fail(const char* message) {
@@ -82,11 +82,11 @@ int RunKelvor(int argc, char** argv) {
     platform::WriteOutput("KELVOR " KELVOR_VERSION "\n");
     return 0;
   }
-  std::atexit(ShowClosingMessage);
+  std::atexit(EndRun);
   CheckArguments(argc, argv);
 
   char message[256];
-  if (!platform::OpenTerminal(message, sizeof message)) Fail(message);
+  if (!platform::OpenTerminal(platform::kControllingTerminal, message, sizeof message)) Fail(message);
 
   screen::ResetScreen();
   screen::SetForeground(screen::kNormalColour);

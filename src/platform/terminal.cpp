@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -21,7 +20,6 @@
 #include "platform/keys.h"
 #include "platform/render.h"
 #include "platform/signals.h"
-#include "platform/system.h"
 #include "platform/terminfo.h"
 #include "screen/textscreen.h"
 
@@ -29,24 +27,40 @@ namespace platform {
 
 namespace {
 
-int TtyFd = -1;
-struct termios SavedModes;
-bool RawMode = false;
-TerminalTraits Traits;  // what the terminal can do, read at the open
-bool TooSmall = false;
-// The terminal's size; on 24 rows the title row is left out.
-int TerminalRows = screen::kRows;
-bool ClearFirst = false;  // the terminal's contents are stale: clear them all first
-FrontBuffer Front;
-KeyDecoder Decoder;
-long long LastInputMs = 0;
-std::string FrameBytes;
+// A signal the driver took over, and the action it had before.
+struct TakenSignal {
+  int sig;
+  struct sigaction before;
+};
 
-int SignalPipe[2] = {-1, -1};
-volatile sig_atomic_t GotTerminate = 0;  // the terminating signal's number
-volatile sig_atomic_t GotSuspend = 0;
-volatile sig_atomic_t GotResize = 0;
-volatile sig_atomic_t RawFlag = 0;       // raw mode is on, for the emergency restore
+// The one terminal of the run, program-wide: everything the driver knows
+// of it, and what the signal handlers note for the key wait. ResetTerminal
+// puts it back to "none open".
+struct TerminalState {
+  int fd = -1;                // read and written; -1 while none is open
+  bool ownsFd = false;        // opened here (/dev/tty), so closed here
+  struct termios savedModes;  // its modes before raw mode, put back at the end
+  bool raw = false;           // raw mode is on
+  TerminalTraits traits;      // what it can do, read at the open
+  bool tooSmall = false;      // the notice stands in place of the screen
+  int rows = screen::kRows;   // its rows; on 24 the title row is left out
+  bool clearFirst = false;    // its contents are stale: clear them all first
+  FrontBuffer front;          // what it shows
+  KeyDecoder decoder;         // bytes typed on their way to KeyCodes
+  long long lastInputMs = 0;  // when bytes last came, for a lone ESC
+  std::string frame;          // the bytes of one frame, kept for the next
+  TakenSignal taken[16];      // the signals taken over, in order
+  int takenCount = 0;
+  // Written by the signal handlers.
+  int signalPipe[2] = {-1, -1};            // wakes the key wait
+  volatile sig_atomic_t terminateSignal = 0;  // the terminating signal's number
+  volatile sig_atomic_t suspendNoted = 0;
+  volatile sig_atomic_t resizeNoted = 0;
+  volatile sig_atomic_t rawForHandler = 0;  // raw mode is on, for the emergency restore
+};
+TerminalState Terminal;
+
+void ResetTerminal() { Terminal = TerminalState{}; }
 
 // What the emergency restore writes: normal colours, default and visible cursor.
 const char kResetColours[] = "\x1b[0m";
@@ -63,14 +77,14 @@ long long NowMs() {
 void NoteSignal(int sig) {
   int saved = errno;
   if (sig == SIGTSTP)
-    GotSuspend = 1;
+    Terminal.suspendNoted = 1;
   else if (sig == SIGWINCH)
-    GotResize = 1;
-  else if (GotTerminate == 0)
-    GotTerminate = sig;
-  if (SignalPipe[1] >= 0) {
+    Terminal.resizeNoted = 1;
+  else if (Terminal.terminateSignal == 0)
+    Terminal.terminateSignal = sig;
+  if (Terminal.signalPipe[1] >= 0) {
     char b = 0;
-    ssize_t ignored = write(SignalPipe[1], &b, 1);
+    ssize_t ignored = write(Terminal.signalPipe[1], &b, 1);
     (void)ignored;
   }
   errno = saved;
@@ -79,10 +93,10 @@ void NoteSignal(int sig) {
 #if !defined(__SANITIZE_ADDRESS__)
 // A fatal fault: put the terminal back, then die of the same signal.
 void EmergencyRestore(int sig) {
-  if (RawFlag) {
-    RawFlag = 0;
-    tcsetattr(TtyFd, TCSANOW, &SavedModes);
-    ssize_t ignored = write(TtyFd, kRestoreBytes, sizeof kRestoreBytes - 1);
+  if (Terminal.rawForHandler) {
+    Terminal.rawForHandler = 0;
+    tcsetattr(Terminal.fd, TCSANOW, &Terminal.savedModes);
+    ssize_t ignored = write(Terminal.fd, kRestoreBytes, sizeof kRestoreBytes - 1);
     (void)ignored;
   }
   signal(sig, SIG_DFL);
@@ -90,30 +104,44 @@ void EmergencyRestore(int sig) {
 }
 #endif
 
+// Sets a signal's action for the run, keeping the one it had.
+void TakeSignal(int sig, void (*handler)(int), int flags) {
+  TakenSignal& slot = Terminal.taken[Terminal.takenCount++];
+  slot.sig = sig;
+  SetSignalAction(sig, handler, flags, &slot.before);
+}
+
+void GiveBackSignals() {
+  while (Terminal.takenCount > 0) {
+    const TakenSignal& slot = Terminal.taken[--Terminal.takenCount];
+    sigaction(slot.sig, &slot.before, nullptr);
+  }
+}
+
 bool EnterRawMode() {
-  struct termios raw = SavedModes;
+  struct termios raw = Terminal.savedModes;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // we send CR and LF ourselves
   raw.c_cflag |= CS8;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);  // ISIG stays: Ctrl-C, Ctrl-Z
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(TtyFd, TCSANOW, &raw) != 0) return false;
-  RawMode = true;
-  RawFlag = 1;
+  if (tcsetattr(Terminal.fd, TCSANOW, &raw) != 0) return false;
+  Terminal.raw = true;
+  Terminal.rawForHandler = 1;
   return true;
 }
 
 void LeaveRawMode() {
-  if (!RawMode) return;
-  RawFlag = 0;
-  tcsetattr(TtyFd, TCSANOW, &SavedModes);
-  RawMode = false;
+  if (!Terminal.raw) return;
+  Terminal.rawForHandler = 0;
+  tcsetattr(Terminal.fd, TCSANOW, &Terminal.savedModes);
+  Terminal.raw = false;
 }
 
 bool ReadSize(int& rows, int& columns) {
   struct winsize ws;
-  if (ioctl(TtyFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  if (ioctl(Terminal.fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
   rows = ws.ws_row;
   columns = ws.ws_col;
   return true;
@@ -125,31 +153,32 @@ constexpr int kMinRows = screen::kRows - 1;
 void CheckSize() {
   int rows = 0, columns = 0;
   bool known = ReadSize(rows, columns);
-  TooSmall = known && (rows < kMinRows || columns < screen::kColumns);
-  TerminalRows = known ? rows : screen::kRows;
-  Traits.firstRow = TerminalRows == kMinRows ? 1 : 0;
+  Terminal.tooSmall = known && (rows < kMinRows || columns < screen::kColumns);
+  Terminal.rows = known ? rows : screen::kRows;
+  Terminal.traits.firstRow = Terminal.rows == kMinRows ? 1 : 0;
   // Whatever the terminal did with its contents (a reflow, a copy left
   // outside the screen), they go, and the next frame draws all.
-  ClearFirst = true;
-  InvalidateFront(Front);
+  Terminal.clearFirst = true;
+  InvalidateFront(Terminal.front);
 }
 
 // Sends one frame: the model's changes, or the notice of a terminal too
 // small to show it.
 void DrawModel() {
-  FrameBytes.clear();
-  if (ClearFirst) FrameBytes = kClearAll;
-  ClearFirst = false;
-  if (TooSmall) {
-    if (Front.valid) return;
-    FrameBytes = kClearAll;
-    FrameBytes += "KELVOR needs a terminal of at least 80x24.";
-    Front.valid = true;
+  std::string& frame = Terminal.frame;
+  frame.clear();
+  if (Terminal.clearFirst) frame = kClearAll;
+  Terminal.clearFirst = false;
+  if (Terminal.tooSmall) {
+    if (Terminal.front.valid) return;
+    frame = kClearAll;
+    frame += "KELVOR needs a terminal of at least 80x24.";
+    Terminal.front.valid = true;
   } else {
-    RenderFrame(screen::Screen, Front, Traits, FrameBytes);
+    RenderFrame(screen::Screen, Terminal.front, Terminal.traits, frame);
   }
   // What the terminal shows is no longer known: the next frame draws all.
-  if (!WriteAll(TtyFd, FrameBytes.data(), FrameBytes.size())) InvalidateFront(Front);
+  if (!WriteAll(Terminal.fd, frame.data(), frame.size())) InvalidateFront(Terminal.front);
 }
 
 // Sounds the bell count times: 0x07 on standard output, or on the
@@ -157,10 +186,10 @@ void DrawModel() {
 void RingBells(int count) {
   char bells[64];
   std::memset(bells, '\a', sizeof bells);
-  const bool onTerminal = TtyFd >= 0 && !isatty(STDOUT_FILENO);
+  const bool onTerminal = Terminal.fd >= 0 && !isatty(STDOUT_FILENO);
   while (count > 0) {
     size_t n = count < static_cast<int>(sizeof bells) ? static_cast<size_t>(count) : sizeof bells;
-    WriteAll(onTerminal ? TtyFd : STDOUT_FILENO, bells, n);
+    WriteAll(onTerminal ? Terminal.fd : STDOUT_FILENO, bells, n);
     count -= static_cast<int>(n);
   }
 }
@@ -173,7 +202,7 @@ void SendBells() { RingBells(screen::TakeBells()); }
 // dropped with a bell, never acted on.
 void QueueCodes(const uint16_t* codes, int count) {
   for (int i = 0; i < count; i++) {
-    if (TooSmall)
+    if (Terminal.tooSmall)
       RingBells(1);
     else
       screen::QueueKey(codes[i]);
@@ -185,53 +214,56 @@ bool ReadWaiting() {
   unsigned char bytes[4096];
   uint16_t codes[sizeof bytes + 1];  // a held sequence cut short adds one
   for (;;) {
-    struct pollfd pfd = {TtyFd, POLLIN, 0};
+    struct pollfd pfd = {Terminal.fd, POLLIN, 0};
     int ready = poll(&pfd, 1, 0);
     if (ready < 0 && errno == EINTR) return true;
     if (ready <= 0) return true;
     if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL) && !(pfd.revents & POLLIN)) return false;
-    ssize_t n = read(TtyFd, bytes, sizeof bytes);
+    ssize_t n = read(Terminal.fd, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) return false;
-    QueueCodes(codes, DecodeKeys(Decoder, bytes, static_cast<int>(n), codes));
-    LastInputMs = NowMs();
+    QueueCodes(codes, DecodeKeys(Terminal.decoder, bytes, static_cast<int>(n), codes));
+    Terminal.lastInputMs = NowMs();
     if (n < static_cast<ssize_t>(sizeof bytes)) return true;
   }
 }
 
 void FlushPendingKeys() {
   uint16_t codes[64];
-  QueueCodes(codes, FlushKeys(Decoder, codes));
+  QueueCodes(codes, FlushKeys(Terminal.decoder, codes));
 }
 
 void Suspend() {
-  GotSuspend = 0;
+  Terminal.suspendNoted = 0;
   HandOverTerminal();
-  WriteAll(TtyFd, kRestoreBytes, sizeof kRestoreBytes - 1);
+  WriteAll(Terminal.fd, kRestoreBytes, sizeof kRestoreBytes - 1);
   SetSignalAction(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);
   // Continued: take the terminal back and draw everything again.
   SetSignalAction(SIGTSTP, NoteSignal, 0);
   EnterRawMode();
   CheckSize();
-  InvalidateFront(Front);
+  InvalidateFront(Terminal.front);
 }
 
-void RestoreAtExit() { RestoreTerminal(); }
+// Undoes what an open did, writing nothing to the terminal: the signals
+// given back, the pipe closed, the terminal closed when opened here.
+void ForgetTerminal() {
+  GiveBackSignals();
+  for (int fd : Terminal.signalPipe)
+    if (fd >= 0) close(fd);
+  if (Terminal.ownsFd && Terminal.fd >= 0) close(Terminal.fd);
+  ResetTerminal();
+}
 
-// Closes what OpenTerminal opened, with the message (and the cause) for
-// the user; returns false for the caller to pass on.
+// Undoes the open so far, with the message (and the cause) for the user;
+// returns false for the caller to pass on.
 bool FailToOpen(char* message, size_t size, const char* text, int err) {
   if (err != 0)
     std::snprintf(message, size, "%s: %s\n", text, std::strerror(err));
   else
     std::snprintf(message, size, "%s\n", text);
-  for (int& fd : SignalPipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-  if (TtyFd >= 0) close(TtyFd);
-  TtyFd = -1;
+  ForgetTerminal();
   return false;
 }
 
@@ -241,19 +273,20 @@ void FillKeyQueue(bool wait);
 
 }  // namespace
 
-bool OpenTerminal(char* message, size_t size) {
+bool OpenTerminal(int fd, char* message, size_t size) {
   // The description is read before anything stays open (its file takes a
   // descriptor for a moment); a refusal is told after the checks that
   // come first.
   char refusal[256];
-  bool described = ReadTerminalTraits(Traits, refusal, sizeof refusal);
-  TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  bool described = ReadTerminalTraits(Terminal.traits, refusal, sizeof refusal);
+  Terminal.ownsFd = fd == kControllingTerminal;
+  Terminal.fd = Terminal.ownsFd ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : fd;
   // Without a controlling terminal the open fails with ENXIO; anything
   // else (no descriptor left, no permission) is told as it is.
-  if (TtyFd < 0)
+  if (Terminal.fd < 0)
     return errno == ENXIO ? FailToOpen(message, size, kNoTerminal, 0)
                           : FailToOpen(message, size, "KELVOR can't open the terminal /dev/tty", errno);
-  if (tcgetattr(TtyFd, &SavedModes) != 0)
+  if (tcgetattr(Terminal.fd, &Terminal.savedModes) != 0)
     return errno == ENOTTY ? FailToOpen(message, size, kNoTerminal, 0)
                            : FailToOpen(message, size, "KELVOR can't read the terminal's modes", errno);
   int rows = 0, columns = 0;
@@ -265,78 +298,83 @@ bool OpenTerminal(char* message, size_t size) {
                   columns, rows, screen::kColumns, kMinRows);
     return FailToOpen(message, size, text, 0);
   }
-  TerminalRows = rows > 0 ? rows : screen::kRows;
+  Terminal.rows = rows > 0 ? rows : screen::kRows;
   if (!described) return FailToOpen(message, size, refusal, 0);
-  Traits.firstRow = TerminalRows == kMinRows ? 1 : 0;
-  Decoder.charset = Traits.charset;
+  Terminal.traits.firstRow = Terminal.rows == kMinRows ? 1 : 0;
+  Terminal.decoder.charset = Terminal.traits.charset;
   // Names decode, and typed text encodes, in the set the terminal shows.
-  text::CharsetInUse = Traits.charset;
+  text::CharsetInUse = Terminal.traits.charset;
 
-  if (pipe(SignalPipe) != 0) {
+  if (pipe(Terminal.signalPipe) != 0) {
     int err = errno;
-    SignalPipe[0] = SignalPipe[1] = -1;
+    Terminal.signalPipe[0] = Terminal.signalPipe[1] = -1;
     return FailToOpen(message, size, "KELVOR can't make the pipe that wakes it on a signal", err);
   }
-  for (int fd : SignalPipe) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int end : Terminal.signalPipe) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, FD_CLOEXEC);
   }
-  SetSignalAction(SIGINT, NoteSignal, 0);
-  SetSignalAction(SIGTERM, NoteSignal, 0);
-  SetSignalAction(SIGHUP, NoteSignal, 0);
-  SetSignalAction(SIGQUIT, NoteSignal, 0);
-  SetSignalAction(SIGTSTP, NoteSignal, 0);
-  SetSignalAction(SIGWINCH, NoteSignal, SA_RESTART);
-  SetSignalAction(SIGPIPE, SIG_IGN, 0);
+  TakeSignal(SIGINT, NoteSignal, 0);
+  TakeSignal(SIGTERM, NoteSignal, 0);
+  TakeSignal(SIGHUP, NoteSignal, 0);
+  TakeSignal(SIGQUIT, NoteSignal, 0);
+  TakeSignal(SIGTSTP, NoteSignal, 0);
+  TakeSignal(SIGWINCH, NoteSignal, SA_RESTART);
+  TakeSignal(SIGPIPE, SIG_IGN, 0);
   // Past a file size limit a write fails and is told, instead of the run
   // dying with a partial copy left.
-  SetSignalAction(SIGXFSZ, SIG_IGN, 0);
+  TakeSignal(SIGXFSZ, SIG_IGN, 0);
 #if !defined(__SANITIZE_ADDRESS__)
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    SetSignalAction(sig, EmergencyRestore, SA_RESETHAND);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) TakeSignal(sig, EmergencyRestore, SA_RESETHAND);
 #endif
   if (!EnterRawMode())
     return FailToOpen(message, size, "KELVOR can't put the terminal in raw mode", errno);
-  std::atexit(RestoreAtExit);
-  ResetKeyDecoder(Decoder);
+  ResetKeyDecoder(Terminal.decoder);
   screen::InstallKeyboard(FillKeyQueue);
-  InvalidateFront(Front);
+  InvalidateFront(Terminal.front);
   // The earlier contents scroll up out of view rather than being erased.
   std::string scroll = "\x1b[0m\x1b[";
-  scroll += std::to_string(rows > 0 ? rows : screen::kRows);
+  scroll += std::to_string(Terminal.rows);
   scroll += "H";
-  scroll.append(static_cast<size_t>(rows > 0 ? rows : screen::kRows), '\n');
-  WriteAll(TtyFd, scroll.data(), scroll.size());
+  scroll.append(static_cast<size_t>(Terminal.rows), '\n');
+  WriteAll(Terminal.fd, scroll.data(), scroll.size());
   return true;
+}
+
+void CloseTerminal() {
+  RestoreTerminal();
+  screen::InstallKeyboard(nullptr);
+  ForgetTerminal();
 }
 
 void HandlePendingSignals() {
   // The pipe only holds bytes once a flag is set.
-  if (!GotTerminate && !GotSuspend && !GotResize) return;
-  if (SignalPipe[0] >= 0) {
+  if (!Terminal.terminateSignal && !Terminal.suspendNoted && !Terminal.resizeNoted) return;
+  if (Terminal.signalPipe[0] >= 0) {
     char drain[64];
-    while (read(SignalPipe[0], drain, sizeof drain) > 0) {
+    while (read(Terminal.signalPipe[0], drain, sizeof drain) > 0) {
     }
   }
-  if (GotTerminate) std::exit(128 + GotTerminate);
-  if (GotSuspend && TtyFd >= 0) Suspend();
-  if (GotResize) {
-    GotResize = 0;
+  if (Terminal.terminateSignal) std::exit(128 + Terminal.terminateSignal);
+  if (Terminal.suspendNoted && Terminal.fd >= 0) Suspend();
+  if (Terminal.resizeNoted) {
+    Terminal.resizeNoted = 0;
     CheckSize();
   }
 }
 
-int PendingExitSignal() { return GotTerminate ? 128 + GotTerminate : 0; }
+int PendingExitSignal() { return Terminal.terminateSignal ? 128 + Terminal.terminateSignal : 0; }
 
 namespace {
 
 // Queues the codes of bytes already waiting on the terminal, without
 // blocking.
 void PollKeys() {
-  if (TtyFd < 0 || !RawMode) return;
+  if (Terminal.fd < 0 || !Terminal.raw) return;
   HandlePendingSignals();
   if (!ReadWaiting()) std::exit(128 + SIGHUP);
-  if (KeyDecoderPending(Decoder) && NowMs() - LastInputMs >= kEscWaitMs) FlushPendingKeys();
+  if (KeyDecoderPending(Terminal.decoder) && NowMs() - Terminal.lastInputMs >= kEscWaitMs)
+    FlushPendingKeys();
 }
 
 // Draws the model, then blocks until at least one key code is queued.
@@ -345,9 +383,9 @@ void WaitForKeys() {
     PollKeys();
     if (screen::QueuedCodes() > 0) return;
     DrawModel();
-    struct pollfd fds[2] = {{TtyFd, POLLIN, 0}, {SignalPipe[0], POLLIN, 0}};
-    int timeout = KeyDecoderPending(Decoder) ? kEscWaitMs : -1;
-    int ready = poll(fds, SignalPipe[0] >= 0 ? 2 : 1, timeout);
+    struct pollfd fds[2] = {{Terminal.fd, POLLIN, 0}, {Terminal.signalPipe[0], POLLIN, 0}};
+    int timeout = KeyDecoderPending(Terminal.decoder) ? kEscWaitMs : -1;
+    int ready = poll(fds, Terminal.signalPipe[0] >= 0 ? 2 : 1, timeout);
     if (ready == 0) {
       FlushPendingKeys();
       if (screen::QueuedCodes() > 0) return;
@@ -367,36 +405,36 @@ void FillKeyQueue(bool wait) {
 }  // namespace
 
 void HandOverTerminal() {
-  if (TtyFd < 0 || !RawMode) return;
+  if (Terminal.fd < 0 || !Terminal.raw) return;
   SendBells();
-  if (!TooSmall) {
+  if (!Terminal.tooSmall) {
     DrawModel();
     // Messages that follow come in the screen's current colours.
     std::string tail;
-    AppendAttr((screen::Screen.background << 4) | screen::Screen.foreground, Traits, tail);
-    WriteAll(TtyFd, tail.data(), tail.size());
+    AppendAttr((screen::Screen.background << 4) | screen::Screen.foreground, Terminal.traits, tail);
+    WriteAll(Terminal.fd, tail.data(), tail.size());
   }
   LeaveRawMode();
 }
 
 void RestoreTerminal() {
-  if (TtyFd < 0) return;
+  if (Terminal.fd < 0) return;
   SendBells();
-  if (GotTerminate) {
+  if (Terminal.terminateSignal) {
     // Ended by a signal: the closing message comes in the terminal's own
     // colours, and below the screen when that still stands.
     std::string end = kResetColours;
-    if (RawMode) end += "\x1b[" + std::to_string(TerminalRows) + "H";
-    WriteAll(TtyFd, end.data(), end.size());
+    if (Terminal.raw) end += "\x1b[" + std::to_string(Terminal.rows) + "H";
+    WriteAll(Terminal.fd, end.data(), end.size());
     LeaveRawMode();
   }
   HandOverTerminal();
-  WriteAll(TtyFd, kDefaultCursor, sizeof kDefaultCursor - 1);
+  WriteAll(Terminal.fd, kDefaultCursor, sizeof kDefaultCursor - 1);
 }
 
 void ResetTerminalColours() {
-  if (TtyFd < 0) return;
-  WriteAll(TtyFd, kResetColours, sizeof kResetColours - 1);
+  if (Terminal.fd < 0) return;
+  WriteAll(Terminal.fd, kResetColours, sizeof kResetColours - 1);
 }
 
 }  // namespace platform

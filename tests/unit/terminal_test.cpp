@@ -1,0 +1,180 @@
+// The terminal driver on a pseudo-terminal of the test's own, handed to
+// OpenTerminal as a descriptor: keys typed on it reach the screen through
+// the keyboard the driver installs, the model's bells and frames come out
+// on it, and CloseTerminal leaves it as it was found.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/terminal.h"
+#include "screen/textscreen.h"
+
+namespace {
+
+// A pseudo-terminal of 80x25 whose output a thread collects as it comes.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    struct winsize size = {};
+    size.ws_row = screen::kRows;
+    size.ws_col = screen::kColumns;
+    ioctl(master_, TIOCSWINSZ, &size);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    reader_ = std::thread([this] { Collect(); });
+  }
+  ~PseudoTerminal() {
+    // With the last descriptor of the other end closed, the reader's read fails.
+    if (slave_ >= 0) close(slave_);
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+  }
+  int Slave() const { return slave_; }
+
+  // Waits until text has come out; false when it did not within seconds.
+  bool WaitFor(const std::string& text, int seconds = 10) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return came_.wait_for(lock, std::chrono::seconds(seconds),
+                          [&] { return output_.find(text) != std::string::npos; });
+  }
+  std::string Output() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+  void Type(const std::string& bytes) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    EXPECT_EQ(n, static_cast<ssize_t>(bytes.size()));
+  }
+
+ private:
+  void Collect() {
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(chunk, static_cast<size_t>(n));
+      came_.notify_all();
+    }
+  }
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable came_;
+  std::string output_;
+};
+
+// Standard output on /dev/null while it lives, so that the driver sends
+// the bells to its terminal and not to whatever runs the tests (and no
+// report of a failed check is lost: they come after it).
+class StandardOutputAside {
+ public:
+  StandardOutputAside() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~StandardOutputAside() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST(TerminalDriverTest, KeysTypedOnTheTerminalComeAfterTheBellsAndTheFrame) {
+  PseudoTerminal pty;
+  ASSERT_GE(pty.Slave(), 0) << "no pseudo-terminal";
+  char message[256] = "";
+  bool opened = false;
+  uint16_t first = 0, second = 0;
+  {
+    StandardOutputAside aside;
+    opened = platform::OpenTerminal(pty.Slave(), message, sizeof message);
+    if (opened) {
+      screen::ResetScreen();
+      screen::WriteText("WAITING-FOR-KEYS");
+      screen::RingBell();
+      screen::RingBell();
+      // Typed only once the frame shows: the wait drew it.
+      std::thread typist([&] {
+        if (pty.WaitFor("WAITING-FOR-KEYS")) pty.Type("\x1b[Ax");
+      });
+      first = screen::ReadKey();
+      second = screen::ReadKey();
+      typist.join();
+      platform::CloseTerminal();
+    }
+  }
+  ASSERT_TRUE(opened) << message;
+  EXPECT_EQ(first, text::kKeyUp);
+  EXPECT_EQ(second, 'x');
+  // The default cursor is the last the driver writes: all before it is in.
+  ASSERT_TRUE(pty.WaitFor("\x1b[0 q\x1b[?25h"));
+  const std::string output = pty.Output();
+  size_t bells = output.find("\a\a");
+  ASSERT_NE(bells, std::string::npos) << "both bells on the terminal";
+  EXPECT_LT(bells, output.find("WAITING-FOR-KEYS")) << "the bells go before the frame";
+  EXPECT_EQ(output.find('\a', bells + 2), std::string::npos) << "each bell once";
+}
+
+TEST(TerminalDriverTest, CloseTerminalLeavesTheTerminalAndTheSignalsAsFound) {
+  PseudoTerminal pty;
+  ASSERT_GE(pty.Slave(), 0) << "no pseudo-terminal";
+  struct termios before, during = {}, after;
+  ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
+  struct sigaction intBefore, intAfter;
+  sigaction(SIGINT, nullptr, &intBefore);
+  char message[256] = "";
+  bool opened = false, reopened = false;
+  {
+    StandardOutputAside aside;
+    opened = platform::OpenTerminal(pty.Slave(), message, sizeof message);
+    tcgetattr(pty.Slave(), &during);
+    platform::CloseTerminal();
+    // Afresh: nothing of the first open is left in the way.
+    reopened = platform::OpenTerminal(pty.Slave(), message, sizeof message);
+    platform::CloseTerminal();
+  }
+  ASSERT_TRUE(opened) << message;
+  EXPECT_TRUE(reopened) << message;
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u) << "raw while open";
+  ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0) << "the descriptor stays the caller's";
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  sigaction(SIGINT, nullptr, &intAfter);
+  EXPECT_EQ(intAfter.sa_handler, intBefore.sa_handler);
+  EXPECT_TRUE(pty.WaitFor("\x1b[0 q\x1b[?25h")) << "the default cursor, visible";
+}
+
+TEST(TerminalDriverTest, DescriptorOfNoTerminalIsRefusedAndStaysOpen) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  char message[256] = "";
+  EXPECT_FALSE(platform::OpenTerminal(ends[0], message, sizeof message));
+  EXPECT_STREQ(message, "KELVOR needs a terminal, and this run has none.\n");
+  EXPECT_NE(fcntl(ends[0], F_GETFD), -1);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+}  // namespace
