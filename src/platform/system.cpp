@@ -1,20 +1,44 @@
-// Standard output, printable names and the current directory.
+// The standard descriptors, standard output, printable names and the
+// current directory.
 #include "platform/system.h"
 
+#include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <langinfo.h>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/files.h"
 #include "text/utf8.h"
 
 namespace platform {
+
+bool OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got == fd) continue;  // the lower ones are open: it came as the lowest free
+    if (got >= 0 && dup2(got, fd) == fd) {
+      close(got);
+      continue;
+    }
+    char message[160];
+    int n = std::snprintf(message, sizeof message,
+                          "KELVOR can't open /dev/null in place of its closed descriptor %d: %s\n",
+                          fd, std::strerror(errno));
+    if (!WriteAll(STDOUT_FILENO, message, static_cast<size_t>(n)))
+      WriteAll(STDERR_FILENO, message, static_cast<size_t>(n));
+    return false;
+  }
+  return true;
+}
 
 void WriteOutput(const char* text) {
   // A failure has nowhere left to be told.

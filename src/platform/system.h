@@ -6,6 +6,13 @@
 
 namespace platform {
 
+// Opens each of the standard descriptors that came closed on /dev/null, so
+// that nothing opened later (the terminal, a copy, the archiver's archive)
+// takes its place and receives text meant for standard output. The first
+// thing a run does. Returns false, with a message where one can go, when
+// that fails.
+bool OpenClosedStandardDescriptors();
+
 // Writes the text to standard output at once (no buffering), whole.
 void WriteOutput(const char* text);
 
