@@ -12,8 +12,7 @@
 // takes Alt keys, and turning it into ESC and a character would act twice.
 #include "platform/keys.h"
 
-#include <cwchar>
-
+#include "text/characters.h"
 #include "text/cp437.h"
 #include "text/keycodes.h"
 #include "text/utf8.h"
@@ -138,18 +137,6 @@ uint16_t MapUtf8(const unsigned char* bytes) {
   return MapCharacter(u);
 }
 
-// What the locale makes of bytes as the start of one character.
-constexpr size_t kInvalid = static_cast<size_t>(-1);
-constexpr size_t kIncomplete = static_cast<size_t>(-2);
-
-size_t DecodeInLocale(const unsigned char* bytes, int length, char32_t& u) {
-  std::mbstate_t state{};
-  wchar_t wide = 0;
-  size_t n = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes),
-                          static_cast<size_t>(length), &state);
-  u = static_cast<char32_t>(wide);
-  return n;
-}
 
 // Whether byte b, after ESC or with nothing pending, starts a character
 // of more bytes.
@@ -157,7 +144,7 @@ bool StartsLongCharacter(text::Charset charset, unsigned char b) {
   if (charset == text::Charset::kUtf8) return text::Utf8Length(b) > 1;
   if (charset == text::Charset::kAscii || b < 0x80) return false;
   char32_t u;
-  return DecodeInLocale(&b, 1, u) == kIncomplete;
+  return text::DecodeInLocale(&b, 1, u) == text::kIncomplete;
 }
 
 uint16_t MapByte(unsigned char b) {
@@ -179,7 +166,7 @@ void Finish(KeyDecoder& decoder, uint16_t key, uint16_t* out, int& written) {
 // The KeyCode of a byte past ASCII that is a character alone.
 uint16_t MapHighByte(text::Charset charset, unsigned char b) {
   char32_t u;
-  if (charset != text::Charset::kLocale || DecodeInLocale(&b, 1, u) != 1) return text::kKeyUnknown;
+  if (charset != text::Charset::kLocale || text::DecodeInLocale(&b, 1, u) != 1) return text::kKeyUnknown;
   return MapCharacter(u);
 }
 
@@ -215,10 +202,10 @@ bool ContinueInLocale(KeyDecoder& decoder, int start, unsigned char b, uint16_t*
   if (decoder.count >= kCapacity) return false;
   decoder.pending[decoder.count] = b;
   char32_t u;
-  size_t n = DecodeInLocale(decoder.pending + start, decoder.count + 1 - start, u);
-  if (n == kInvalid) return false;
+  size_t n = text::DecodeInLocale(decoder.pending + start, static_cast<size_t>(decoder.count + 1 - start), u);
+  if (n == text::kInvalid) return false;
   decoder.count++;
-  if (n != kIncomplete)
+  if (n != text::kIncomplete)
     Finish(decoder, start == 0 ? MapCharacter(u) : text::kKeyUnknown, out, written);
   return true;
 }

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 namespace platform {
 
@@ -114,10 +113,9 @@ bool AppendInLocale(char32_t u, std::string& out) {
     return true;
   }
   char bytes[MB_LEN_MAX];
-  std::mbstate_t state{};
-  size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(u), &state);
-  if (n == static_cast<size_t>(-1)) return false;
-  out.append(bytes, n);
+  int n = text::EncodeInLocale(u, bytes);
+  if (n == 0) return false;
+  out.append(bytes, static_cast<size_t>(n));
   return true;
 }
 

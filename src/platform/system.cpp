@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "text/characters.h"
 #include "text/utf8.h"
 
 namespace platform {
@@ -58,10 +59,9 @@ int PrintableUtf8Length(const unsigned char* p) {
 
 // The same in a locale of another character set, by the C library.
 int PrintableLocaleLength(const unsigned char* p) {
-  std::mbstate_t state{};
-  wchar_t wide = 0;
-  size_t len = std::mbrtowc(&wide, reinterpret_cast<const char*>(p), MB_LEN_MAX, &state);
-  if (len == 0 || len > MB_LEN_MAX || !std::iswprint(static_cast<wint_t>(wide))) return 0;
+  char32_t u = 0;
+  size_t len = text::DecodeInLocale(p, MB_LEN_MAX, u);
+  if (len == 0 || len > MB_LEN_MAX || !std::iswprint(static_cast<wint_t>(u))) return 0;
   return static_cast<int>(len);
 }
 

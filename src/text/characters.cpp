@@ -36,6 +36,20 @@ char32_t FoldCase(char32_t u) {
   return static_cast<char32_t>(std::towupper(static_cast<wint_t>(u)));
 }
 
+size_t DecodeInLocale(const unsigned char* bytes, size_t length, char32_t& u) {
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  size_t n = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes), length, &state);
+  u = static_cast<char32_t>(wide);
+  return n;
+}
+
+int EncodeInLocale(char32_t u, char* out) {
+  std::mbstate_t state{};
+  size_t n = std::wcrtomb(out, static_cast<wchar_t>(u), &state);
+  return n == kInvalid ? 0 : static_cast<int>(n);
+}
+
 namespace {
 
 // Stores what a decoded character shows as at out[count] (and the right
@@ -83,14 +97,13 @@ int DecodeForScreen(const char* bytes, char32_t* out, int max) {
 }
 
 int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max) {
-  const char* p = bytes;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   size_t left = std::strlen(bytes);
   int count = 0;
   while (left > 0) {
-    std::mbstate_t state{};
-    wchar_t wide = 0;
-    size_t len = std::mbrtowc(&wide, p, left, &state);
-    if (len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2) || len == 0) {
+    char32_t u = 0;
+    size_t len = DecodeInLocale(p, left, u);
+    if (len == kInvalid || len == kIncomplete || len == 0) {
       // A byte that starts no character of the set.
       if (count < max) out[count] = kSubstitute;
       count++;
@@ -98,7 +111,7 @@ int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max) {
       left--;
       continue;
     }
-    count += StoreShown(static_cast<char32_t>(wide), out, count, max);
+    count += StoreShown(u, out, count, max);
     p += len;
     left -= len;
   }
@@ -114,9 +127,7 @@ void Cp437ToLocale(const char* text, char* out, int size) {
     int n = 0;
     if (multibyte) {
       // Typed in this set, so it has the character; '?' should it not.
-      std::mbstate_t state{};
-      size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(u), &state);
-      n = length == static_cast<size_t>(-1) ? 0 : static_cast<int>(length);
+      n = EncodeInLocale(u, bytes);
       if (n == 0) bytes[n++] = '?';
     } else {
       n = EncodeUtf8(u, bytes);

@@ -2,6 +2,7 @@
 // character set in use, widths and case, names decoded for the screen and
 // typed text encoded for paths.
 #pragma once
+#include <cstddef>
 
 namespace text {
 
@@ -27,6 +28,18 @@ void UseLocale();
 // the locale on first use; box drawing and arrows need none.
 int CharacterWidth(char32_t u);
 char32_t FoldCase(char32_t u);
+
+// The locale's multibyte set one character at a time, through the C
+// library (mbrtowc, wcrtomb): the one decoder and encoder of a set other
+// than UTF-8. DecodeInLocale reads at most length bytes into u and returns
+// how many the character took, 0 for NUL, kIncomplete when the bytes begin
+// one but end too soon, kInvalid when they begin none.
+constexpr size_t kInvalid = static_cast<size_t>(-1);
+constexpr size_t kIncomplete = static_cast<size_t>(-2);
+size_t DecodeInLocale(const unsigned char* bytes, size_t length, char32_t& u);
+// Writes u in the set to out (room for MB_LEN_MAX); returns its length, 0
+// when the set lacks it.
+int EncodeInLocale(char32_t u, char* out);
 
 // The substitute glyph for a byte or character that cannot be shown.
 constexpr char32_t kSubstitute = 0xFFFD;
