@@ -34,8 +34,8 @@ struct TakenSignal {
 };
 
 // The one terminal of the run, program-wide: everything the driver knows
-// of it, and what the signal handlers note for the key wait. ResetTerminal
-// puts it back to "none open".
+// of it, and what the signal handlers note for the key wait.
+// ResetTerminalState puts it back to "none open".
 struct TerminalState {
   int fd = -1;                // read and written; -1 while none is open
   bool ownsFd = false;        // opened here (/dev/tty), so closed here
@@ -60,7 +60,7 @@ struct TerminalState {
 };
 TerminalState Terminal;
 
-void ResetTerminal() { Terminal = TerminalState{}; }
+void ResetTerminalState() { Terminal = TerminalState{}; }
 
 // What the emergency restore writes: normal colours, default and visible cursor.
 const char kResetColours[] = "\x1b[0m";
@@ -253,7 +253,7 @@ void ForgetTerminal() {
   for (int fd : Terminal.signalPipe)
     if (fd >= 0) close(fd);
   if (Terminal.ownsFd && Terminal.fd >= 0) close(Terminal.fd);
-  ResetTerminal();
+  ResetTerminalState();
 }
 
 // Undoes the open so far, with the message (and the cause) for the user;
