@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
 # build and once under AddressSanitizer and UndefinedBehaviorSanitizer; then
-# fuzzes the pure pieces for a bounded time.
+# builds the whole tree in Release with g++ and with clang and runs the unit
+# tests there; then fuzzes the pure pieces for a bounded time. Warnings are
+# errors in all of these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# Set each time: a build folder keeps what it was configured with before.
+options=(-DBUILD_TESTING=ON -DKELVOR_WERROR=ON)
 
-bash scripts/build.sh build
-(cd build && ctest --output-on-failure -j "$jobs")
+bash scripts/build.sh build "${options[@]}" -DKELVOR_SANITIZE=OFF
+(cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
 
-bash scripts/build.sh build-asan -DKELVOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+bash scripts/build.sh build-asan "${options[@]}" -DKELVOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j "$jobs")
+   ctest --output-on-failure --no-tests=error -j "$jobs")
+
+# Release with both compilers, benchmarks included: -O3 brings warnings of
+# its own, and clang others than g++.
+for compiler in gcc:g++ clang:clang++; do
+  dir=build-release-${compiler%%:*}
+  CC=${compiler%%:*} CXX=${compiler##*:} bash scripts/build.sh "$dir" "${options[@]}" \
+    -DCMAKE_BUILD_TYPE=Release -DKELVOR_BENCHMARKS=ON
+  "$dir/tests/unit_tests" --gtest_brief=1
+done
 
 # Fuzzing with clang's libFuzzer: every target for KELVOR_FUZZ_SECONDS
 # (default 30) seconds, all at once.

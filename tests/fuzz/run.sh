@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 dir=${1:-build-fuzz}
 seconds=${KELVOR_FUZZ_SECONDS:-30}
 
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKELVOR_FUZZ=ON -DKELVOR_TESTS=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKELVOR_FUZZ=ON -DBUILD_TESTING=OFF -DKELVOR_WERROR=ON >/dev/null
 cmake --build "$dir" --target fuzz_targets
 
 scratch=$(mktemp -d)

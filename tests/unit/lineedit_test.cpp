@@ -158,7 +158,7 @@ TEST(PromptTest, DrawsLabelBlankLineAndFieldAndLeavesCommandWindowCurrent) {
         Typed("n") + kEnter);
     EXPECT_EQ(result, 13);
     EXPECT_STREQ(EntryBuffer, "n");
-    EXPECT_EQ(ModelRow(24, 1, 42), "x" + std::string(k.label) + "xxxxx");
+    EXPECT_EQ(ModelRow(24, 1, 42), std::string("x") + k.label + "xxxxx");
     EXPECT_EQ(ModelRow(25, 1, 42), "xn" + std::string(38, ' ') + "xx") << "39 blanks from column 2";
     EXPECT_EQ(ModelAttr(24, 2), 0x1E) << "drawn in the current colours";
     EXPECT_EQ(ModelAttr(25, 40), 0x1E);
