@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder, unpacks it into a scratch
-# root and runs the installed program: deb.sh BUILD_DIR
+# root, checks the hardening of the program and runs the installed program:
+# deb.sh BUILD_DIR
 set -eu
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
@@ -11,15 +12,58 @@ case "$(basename "$deb")" in
   kelvor_*_"$(dpkg --print-architecture)".deb) ;;
   *) echo "unexpected package name $deb"; exit 1 ;;
 esac
-# A dynamically linked program depends on the C library; a static one on nothing.
-if ldd "$build/kelvor" >/dev/null 2>&1; then
-  dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "no dependency on libc6"; exit 1; }
+dpkg -x "$deb" "$scratch/root"
+installed=$scratch/root/usr/bin/kelvor
+[ -x "$installed" ] || { echo "no program in the package"; exit 1; }
+
+# A dynamically linked program depends on the C library; a static one (no
+# program interpreter) on nothing.
+depends=$(dpkg-deb -f "$deb" Depends)
+if readelf -lW "$installed" | grep -q ' INTERP '; then
+  echo "$depends" | grep -q libc6 || { echo "no dependency on libc6"; exit 1; }
+else
+  [ -z "$depends" ] || { echo "a static program depends on: $depends"; exit 1; }
+  readelf -dW "$installed" | grep -q '(NEEDED)' && { echo "a static program needs shared libraries"; exit 1; }
 fi
 [ "$(dpkg-deb -f "$deb" Recommends)" = arj ] || { echo "does not recommend arj"; exit 1; }
-dpkg -x "$deb" "$scratch/root"
+
+# Hardening, of the packaged (stripped) program: position-independent,
+# relocations read-only after start and all bound at start, no text
+# relocations.
+readelf -hW "$installed" | grep -Eq 'Type: +DYN ' || { echo "not position-independent: $(readelf -hW "$installed" | grep Type:)"; exit 1; }
+readelf -lW "$installed" | grep -q ' GNU_RELRO ' || { echo "no read-only segment for relocations (relro)"; exit 1; }
+dynamic=$(readelf -dW "$installed")
+echo "$dynamic" | grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' || { echo "not bound at start (now)"; exit 1; }
+echo "$dynamic" | grep -Eq '\(FLAGS_1\) +Flags:.* PIE' || { echo "not flagged PIE"; exit 1; }
+echo "$dynamic" | grep -q TEXTREL && { echo "text relocations"; exit 1; }
+# Stack protector and fortified calls, in KELVOR's own code: the linked
+# program (unstripped, in the build folder) has functions from the
+# program's own objects that call __stack_chk_fail and a __*_chk function.
+# (The C library's archive brings both symbols in any static program, so
+# their mere presence says nothing.)
+find "$build/CMakeFiles" -path '*.dir/*' -name '*.o' -exec nm --defined-only {} + 2>/dev/null |
+  awk '$2 ~ /^[TtWw]$/ { print $3 }' | sort -u >"$scratch/own"
+[ -s "$scratch/own" ] || { echo "no object files of the program in $build/CMakeFiles"; exit 1; }
+objdump -d --no-show-raw-insn "$build/kelvor" | awk -v own="$scratch/own" '
+  BEGIN { while ((getline s < own) > 0) mine[s] = 1 }
+  /^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3); next }
+  !(fn in mine) { next }
+  /(call|jmp) +[0-9a-f]+ <__stack_chk_fail(@plt)?>/ { protected[fn] = 1 }
+  /(call|jmp) +[0-9a-f]+ <__[a-z0-9_]+_chk(@plt)?>/ && !/__stack_chk_fail/ { fortified[fn] = 1 }
+  END { p = 0; f = 0; for (x in protected) p++; for (x in fortified) f++; print p, f }' >"$scratch/counts"
+read -r protected fortified <"$scratch/counts"
+[ "$protected" -gt 0 ] || { echo "no function of KELVOR has a stack protector"; exit 1; }
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+if [ "$type" = Debug ]; then
+  echo "fortified calls not checked: a Debug build is not optimised"
+else
+  [ "$fortified" -gt 0 ] || { echo "no function of KELVOR calls a fortified (__*_chk) function"; exit 1; }
+fi
+
 [ -f "$scratch/root/usr/share/man/man1/kelvor.1" ] || { echo "no manual page"; exit 1; }
-"$scratch/root/usr/bin/kelvor" --help >"$scratch/usage" || { echo "--help failed"; exit 1; }
+"$installed" --help >"$scratch/usage" || { echo "--help failed"; exit 1; }
 "$build/kelvor" --help | cmp - "$scratch/usage" || { echo "installed usage text differs"; exit 1; }
 head -2 "$scratch/usage" | grep -qx 'KELVOR [0-9.]* menu/directory for ARJ.EXE' || { echo "bad first line"; exit 1; }
-[ "$("$scratch/root/usr/bin/kelvor" --version)" = "$("$build/kelvor" --version)" ] || exit 1
-echo "package $(basename "$deb"), $(stat -c %s "$deb") bytes"
+[ "$("$installed" --version)" = "$("$build/kelvor" --version)" ] || exit 1
+echo "package $(basename "$deb"), $(stat -c %s "$deb") bytes;" \
+  "$protected functions of KELVOR with a stack protector, $fortified with fortified calls"
