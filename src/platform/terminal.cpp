@@ -23,6 +23,16 @@
 #include "platform/terminfo.h"
 #include "screen/textscreen.h"
 
+// Under AddressSanitizer its own fault handlers report; GCC tells it with
+// __SANITIZE_ADDRESS__, clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVOR_ASAN 1
+#endif
+#endif
+
 namespace platform {
 
 namespace {
@@ -90,7 +100,7 @@ void NoteSignal(int sig) {
   errno = saved;
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KELVOR_ASAN)
 // A fatal fault: put the terminal back, then die of the same signal.
 void EmergencyRestore(int sig) {
   if (Terminal.rawForHandler) {
@@ -324,7 +334,7 @@ bool OpenTerminal(int fd, char* message, size_t size) {
   // Past a file size limit a write fails and is told, instead of the run
   // dying with a partial copy left.
   TakeSignal(SIGXFSZ, SIG_IGN, 0);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(KELVOR_ASAN)
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) TakeSignal(sig, EmergencyRestore, SA_RESETHAND);
 #endif
   if (!EnterRawMode())
