@@ -10,11 +10,9 @@
 namespace e2e {
 namespace {
 
-const char kArjPath[] = "PATH=/usr/bin:/bin";
 const char kA[] = "alpha\r\n\x1a\0end";  // CR LF, ^Z and a NUL
 const std::string kAContents(kA, sizeof kA - 1);
 const std::string kBContents(3000, 'b');
-
 
 class ArjTest : public KelvorTest {
  protected:
@@ -25,47 +23,18 @@ class ArjTest : public KelvorTest {
     MakeFile("C.TXT", "not marked");
   }
 
-  // Runs arj itself in cwd and returns what it printed.
+  // Runs arj itself in cwd, expects it to succeed, returns what it printed.
   std::string Arj(const std::vector<std::string>& args, const std::string& cwd) {
-    Session s;
-    Options o;
-    o.argv = {"arj"};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.cwd = cwd;
-    o.env = {kArjPath};
-    o.noControllingTty = true;
-    EXPECT_TRUE(s.Start(o)) << s.Error();
-    EXPECT_EQ(s.WaitExit(20000), 0) << s.Output();
-    return s.Output();
+    std::string out;
+    EXPECT_EQ(RunArj(args, cwd, &out), 0) << out;
+    return out;
   }
 
-  // Starts on names with the first `marked` of them marked, goes to the
-  // menu bar and sends menuKeys, answering the prompt with typed if one
-  // comes. Returns the exit status.
-  int Run(const std::vector<std::string>& names, int marked,
-          const std::vector<std::string>& menuKeys, const char* prompt, const std::string& typed) {
-    Session s;
-    EXPECT_TRUE(StartKelvor(s, names, false, 25, 80, {kArjPath}));
-    EXPECT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-    for (int i = 0; i < marked; i++) s.SendKey("Space");
-    s.WaitQuiet(80);
-    s.SendKey("Tab");
-    EXPECT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    s.WaitQuiet(80);
-    for (const std::string& k : menuKeys) {
-      s.SendKey(k);
-      s.WaitQuiet(80);
-    }
-    if (prompt) {
-      EXPECT_TRUE(s.WaitForText(prompt));
-      s.WaitQuiet(80);
-      s.Send(typed);
-      s.WaitQuiet(80);
-      s.SendKey("Enter");
-    }
-    int status = s.WaitExit(20000);
-    EXPECT_NE(status, -1) << s.Dump();
-    return status;
+  // Starts on names with the first `marked` of them marked and runs
+  // command with the real arj, typed at its prompt. Returns the exit status.
+  int RunWithArj(const std::vector<std::string>& names, int marked, const std::string& command,
+                 const std::string& typed = "") {
+    return Run(names, marked, command, typed, {kSystemPath});
   }
 
   // A member's contents as arj itself extracts it, away from the scratch files.
@@ -78,8 +47,7 @@ class ArjTest : public KelvorTest {
 };
 
 TEST_F(ArjTest, AddPacksTheMarkedFilesAndLeavesThem) {
-  EXPECT_EQ(Run({"A.EXE", "B.COM", "C.TXT"}, 2, {"a", "Enter", "Enter"}, "Enter archive name:", "BACKUP"),
-            0);
+  EXPECT_EQ(RunWithArj({"A.EXE", "B.COM", "C.TXT"}, 2, "Add", "BACKUP"), 0);
   std::string out = Stdout();
   EXPECT_EQ(out.rfind("\n\nARJ a BACKUP !KELVOR.$$$\n", 0), 0u) << out;
   EXPECT_TRUE(out.ends_with(kClosing)) << out;
@@ -96,9 +64,7 @@ TEST_F(ArjTest, AddPacksTheMarkedFilesAndLeavesThem) {
 }
 
 TEST_F(ArjTest, StoreMovesTheMarkedFilesIntoTheArchive) {
-  EXPECT_EQ(Run({"A.EXE", "B.COM", "C.TXT"}, 2, {"a", "Enter", "s", "Enter"}, "Enter archive name:",
-                "STORE"),
-            0);
+  EXPECT_EQ(RunWithArj({"A.EXE", "B.COM", "C.TXT"}, 2, "Store", "STORE"), 0);
   EXPECT_EQ(Stdout().rfind("\n\nARJ m STORE !KELVOR.$$$\n", 0), 0u) << Stdout();
   EXPECT_FALSE(Exists(Path("A.EXE")));
   EXPECT_FALSE(Exists(Path("B.COM")));
@@ -110,20 +76,20 @@ TEST_F(ArjTest, StoreMovesTheMarkedFilesIntoTheArchive) {
 
 TEST_F(ArjTest, ExtractAndXtractUnpackIntoTheTypedDirectory) {
   struct Case {
-    const char* word;
+    const char* command;
+    const char* word;  // the archiver's
     const char* typed;
     const char* argument;  // the directory as handed over, "" for none
     const char* into;      // where the members land
   } cases[] = {
-      {"e", "OUT", " OUT/", "OUT/"},
-      {"x", "OUT/", " OUT/", "OUT/"},
-      {"e", "", "", ""},
-      {"x", "", "", ""},
+      {"Extract", "e", "OUT", " OUT/", "OUT/"},
+      {"Xtract", "x", "OUT/", " OUT/", "OUT/"},
+      {"Extract", "e", "", "", ""},
+      {"Xtract", "x", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.word) + " into \"" + c.typed + "\"");
-    RemoveTree(dir_);
-    dir_ = MakeTempDir();
+    FreshDir();
     MakeFile("A.EXE", kAContents);
     mkdir(Path("SUB").c_str(), 0755);
     MakeFile("SUB/C.TXT", "in sub");
@@ -133,8 +99,7 @@ TEST_F(ArjTest, ExtractAndXtractUnpackIntoTheTypedDirectory) {
     // The directories are there, so that arj x need not ask to make them.
     mkdir(Path("OUT").c_str(), 0755);
     mkdir(Path("OUT/SUB").c_str(), 0755);
-    EXPECT_EQ(Run({"PACK.arj"}, 1, {"e", "Enter", c.word, "Enter"}, "Enter directory name:", c.typed),
-              0);
+    EXPECT_EQ(RunWithArj({"PACK.arj"}, 1, c.command, c.typed), 0);
     EXPECT_EQ(Stdout().rfind(std::string("\n\nARJ ") + c.word + " PACK.arj" + c.argument + "\n", 0), 0u)
         << Stdout();
     const std::string into = c.into, other = into.empty() ? "OUT/" : "";
@@ -155,8 +120,7 @@ TEST_F(ArjTest, MarkedNameWithoutADotIsTheArchiveOpened) {
   } cases[] = {{"data", "data."}, {"-x", "./-x."}, {"!b", "./!b."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveTree(dir_);
-    dir_ = MakeTempDir();
+    FreshDir();
     MakeFile("A.EXE", kAContents);
     MakeFile("B.COM", kBContents);
     Arj({"a", "-y", "MARKED", "A.EXE"}, dir_);
@@ -166,7 +130,7 @@ TEST_F(ArjTest, MarkedNameWithoutADotIsTheArchiveOpened) {
     std::remove(Path("A.EXE").c_str());
     std::remove(Path("B.COM").c_str());
     mkdir(Path("OUT").c_str(), 0755);
-    EXPECT_EQ(Run({c.name}, 1, {"e", "Enter", "Enter"}, "Enter directory name:", "OUT"), 0);
+    EXPECT_EQ(RunWithArj({c.name}, 1, "Extract", "OUT"), 0);
     EXPECT_EQ(Stdout().rfind(std::string("\n\nARJ e ") + c.shown + " OUT/\n", 0), 0u) << Stdout();
     EXPECT_EQ(ReadFile(Path("OUT/A.EXE")), kAContents);
     EXPECT_FALSE(Exists(Path("OUT/B.COM")));
@@ -176,7 +140,7 @@ TEST_F(ArjTest, MarkedNameWithoutADotIsTheArchiveOpened) {
 
 TEST_F(ArjTest, ListShowsTheArchiversListingAfterItsLine) {
   Arj({"a", "-y", "PACK", "A.EXE", "B.COM"}, dir_);
-  EXPECT_EQ(Run({"PACK.arj", "C.TXT"}, 1, {"l", "Enter"}, nullptr, ""), 0);
+  EXPECT_EQ(RunWithArj({"PACK.arj", "C.TXT"}, 1, "List"), 0);
   std::string out = Stdout();
   ASSERT_EQ(out.rfind("\n\nARJ l PACK.arj\n", 0), 0u) << out;
   std::string listing = out.substr(std::string("\n\nARJ l PACK.arj\n").size());
@@ -192,18 +156,12 @@ TEST_F(ArjTest, ListShowsTheArchiversListingAfterItsLine) {
 TEST_F(ArjTest, ArchiversFailureIsTheRunsStatus) {
   Arj({"a", "-y", "PACK", "A.EXE"}, dir_);
   MakeFile("JUNK.ARJ", "not an archive");
-  Session direct;
-  Options o;
-  o.argv = {"arj", "l", "JUNK.ARJ"};
-  o.cwd = dir_;
-  o.env = {kArjPath};
-  o.noControllingTty = true;
-  ASSERT_TRUE(direct.Start(o)) << direct.Error();
-  const int junkStatus = direct.WaitExit(20000);
-  ASSERT_GT(junkStatus, 0) << direct.Output();
+  std::string direct;
+  const int junkStatus = RunArj({"l", "JUNK.ARJ"}, dir_, &direct);
+  ASSERT_GT(junkStatus, 0) << direct;
 
   // JUNK.ARJ first in the grid, PACK.arj second.
-  EXPECT_EQ(Run({"JUNK.ARJ", "PACK.arj"}, 2, {"l", "Enter"}, nullptr, ""), junkStatus);
+  EXPECT_EQ(RunWithArj({"JUNK.ARJ", "PACK.arj"}, 2, "List"), junkStatus);
   std::string out = Stdout();
   EXPECT_NE(out.find("ARJ l JUNK.ARJ\n"), std::string::npos) << out;
   EXPECT_NE(out.find("ARJ l PACK.arj\n"), std::string::npos) << out;
@@ -211,32 +169,14 @@ TEST_F(ArjTest, ArchiversFailureIsTheRunsStatus) {
   EXPECT_TRUE(out.ends_with(kClosing)) << out;
 
   // Past a file size limit arj dies of SIGXFSZ.
-  RemoveTree(dir_);
-  dir_ = MakeTempDir();
+  FreshDir();
   std::string noise(1 << 20, '\0');  // bytes that do not compress
   unsigned state = 1;
   for (char& b : noise) b = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
   MakeFile("BIG.BIN", noise);
-  Session s;
-  o = Options{};
-  o.argv = {"sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", KELVOR_BINARY, "BIG.BIN"};
-  o.cwd = dir_;
-  o.env = {kArjPath};
-  o.stdoutFile = Path(".stdout");
-  ASSERT_TRUE(s.Start(o)) << s.Error();
-  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-  s.SendKey("Space");
-  ASSERT_TRUE(s.WaitForText("←"));
-  s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-  s.SendKey("Enter");
-  ASSERT_TRUE(s.WaitForText("Store"));
-  s.SendKey("Enter");
-  ASSERT_TRUE(s.WaitForText("Enter archive name:"));
-  s.Send("BACK");
-  ASSERT_TRUE(s.WaitForText("BACK"));
-  s.SendKey("Enter");
-  EXPECT_EQ(s.WaitExit(20000), 128 + SIGXFSZ) << s.Dump();
+  Options limited = Behind({"sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\""},
+                           KelvorOptions({"BIG.BIN"}, {kSystemPath}));
+  EXPECT_EQ(Run(limited, 1, Marks(1), "Add", "BACK"), 128 + SIGXFSZ);
   EXPECT_TRUE(Stdout().ends_with(kClosing)) << Stdout();
   EXPECT_FALSE(Exists(Path(kScratch)));
 }
@@ -244,17 +184,7 @@ TEST_F(ArjTest, ArchiversFailureIsTheRunsStatus) {
 // arj crashes when it has no PATH; kelvor hands it the system's default.
 TEST_F(ArjTest, ListRunsWithPathUnset) {
   Arj({"a", "-y", "PACK", "A.EXE"}, dir_);
-  Session s;
-  ASSERT_TRUE(StartKelvor(s, {"PACK.arj"}, false, 25, 80, {"PATH"}));
-  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-  s.SendKey("Space");
-  ASSERT_TRUE(s.WaitForText("←"));
-  s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-  s.SendKey("l");
-  ASSERT_TRUE(s.WaitForText("List files in selected archive"));
-  s.SendKey("Enter");
-  EXPECT_EQ(s.WaitExit(20000), 0) << s.Dump();
+  EXPECT_EQ(Run({"PACK.arj"}, 1, "List", "", {"PATH"}), 0);
   EXPECT_NE(Stdout().find("\nA.EXE "), std::string::npos) << Stdout();
 }
 

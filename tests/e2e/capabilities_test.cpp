@@ -13,22 +13,8 @@
 namespace e2e {
 namespace {
 
-const char kGridHelp[] = "SPACE selects/deselects file";
-
 class CapabilitiesTest : public KelvorTest {
  protected:
-  // Waits for a finished frame (the cursor shows again once it is drawn)
-  // with the cursor at (row, col).
-  static bool WaitForCursor(Session& s, int row, int col) {
-    return s.WaitUntil(
-        [&] { return s.CursorVisible() && s.CursorRow() == row && s.CursorCol() == col; },
-        "the cursor at " + std::to_string(row) + "," + std::to_string(col));
-  }
-  // Waits for the file grid of the start, drawn whole.
-  static bool WaitForGrid(Session& s) {
-    return s.WaitForText(kGridHelp) && WaitForCursor(s, 3, 1);
-  }
-
   // The environment of a Latin-1 locale, made from the system's
   // definitions in a folder of the test's own.
   std::vector<std::string> Latin1Env() {
@@ -180,15 +166,9 @@ TEST_F(CapabilitiesTest, LatinOneNameShowsAsItself) {
   EXPECT_NE(s.Output().find("caf\xe9.txt"), std::string::npos);
   EXPECT_EQ(s.Output().find("caf?.txt"), std::string::npos);
   // In the messages of a command too.
-  s.SendKey("Space");
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Char(3, 15) == U'<'; }, "marked"));
-  s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-  s.SendKey("d");
-  ASSERT_TRUE(s.WaitForText("Delete selected file(s)"));
-  s.SendKey("Enter");
-  ASSERT_TRUE(s.WaitForText("Delete marked files?"));
-  s.SendKey("y");
+  ASSERT_TRUE(ToMenu(s, 1, {"Space"}));
+  EXPECT_EQ(s.Char(3, 15), U'<') << "marked";
+  ASSERT_TRUE(RunCommand(s, "Del"));
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(Stdout().find("Deleting caf\xe9.txt\n"), 1u) << Stdout();
 }
@@ -198,23 +178,14 @@ TEST_F(CapabilitiesTest, LatinOneNameShowsAsItself) {
 // the archiver gets the name. (The emulator reads UTF-8: the echo is
 // looked for in the bytes.)
 TEST_F(CapabilitiesTest, LatinOneKeyIsTypedAtAPrompt) {
-  std::vector<std::string> env = Latin1Env();
-  env.push_back("PATH=" FAKE_ARJ_DIR ":/usr/bin:/bin");
-  env.push_back("FAKE_ARJ_LOG=" + Path("arj.log"));
+  std::vector<std::string> env = FakeArj(Latin1Env());
   MakeFile("A.TXT");
   Session s;
   ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, false, 25, 80, env));
-  ASSERT_TRUE(WaitForGrid(s));
-  s.SendKey("Space");
+  ASSERT_TRUE(ToMenu(s, 1, {"Space"}));
   // The selection mark, an arrow that Latin-1 lacks: its stand-in.
-  ASSERT_TRUE(s.WaitUntil([&] { return s.Char(3, 15) == U'<'; }, "A.TXT marked"));
-  s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-  s.SendKey("Enter");  // Add: its submenu
-  ASSERT_TRUE(s.WaitForRowText(24, " Add  Store  Return"));
-  s.SendKey("Enter");  // Add: the name prompt
-  ASSERT_TRUE(s.WaitForText("Enter archive name:"));
-  ASSERT_TRUE(WaitForCursor(s, 25, 2));
+  EXPECT_EQ(s.Char(3, 15), U'<') << "A.TXT marked";
+  ASSERT_TRUE(OpenCommand(s, "Add"));
   int bells = s.Bells();
   size_t before = s.OutputSize();
   ASSERT_TRUE(s.Send("\xfc"));
@@ -223,7 +194,7 @@ TEST_F(CapabilitiesTest, LatinOneKeyIsTypedAtAPrompt) {
   EXPECT_EQ(s.Bells(), bells);
   s.SendKey("Enter");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
-  std::vector<ArjRun> runs = ReadRuns(ReadFile(Path("arj.log")));
+  std::vector<ArjRun> runs = ArjRuns();
   ASSERT_EQ(runs.size(), 1u) << "an empty name runs nothing";
   ASSERT_GE(runs[0].args.size(), 3u);
   EXPECT_EQ(runs[0].args[2], "\xfc") << "the typed name in the locale's own set";

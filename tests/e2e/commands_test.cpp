@@ -15,72 +15,9 @@ namespace {
 
 class CommandTest : public KelvorSizedTest {
  protected:
-  std::vector<std::string> FakeArj() const {
-    return {"PATH=" FAKE_ARJ_DIR ":/usr/bin:/bin", "FAKE_ARJ_LOG=" + Path("arj.log")};
-  }
-  std::vector<ArjRun> Runs() const { return ReadRuns(ReadFile(Path("arj.log"))); }
   std::string RealDir() const {
     char buf[PATH_MAX];
     return realpath(dir_.c_str(), buf) ? buf : dir_;
-  }
-  // A new empty scratch directory, for each case of a table.
-  void FreshDir() {
-    RemoveTree(dir_);
-    dir_ = MakeTempDir();
-  }
-
-  // Starts on names (one column of the grid), sends gridKeys in the
-  // directory window (Space and Down: each moves on one cell, wrapping;
-  // Space marks or unmarks first), goes to the menu bar.
-  bool StartInMenu(Session& s, const std::vector<std::string>& names,
-                   const std::vector<std::string>& gridKeys, std::vector<std::string> env,
-                   bool toPty = false) {
-    if (!Start(s, names, toPty, std::move(env)) || !WaitForGrid(s)) return false;
-    ScreenView v(s);
-    const int n = static_cast<int>(names.size());
-    std::vector<bool> marked(names.size());
-    int cell = 0;
-    for (const std::string& k : gridKeys) {
-      const int row = 3 + cell;
-      if (k == "Space") marked[cell] = !marked[cell];
-      cell = (cell + 1) % n;
-      const char32_t mark = marked[row - 3] ? U'←' : U' ';
-      s.SendKey(k);
-      if (!WaitForScreen(s, k + " to cell " + std::to_string(cell + 1), [&] {
-            return v.CursorAt(3 + cell, 1) && v.Char(row, 15) == mark;
-          }))
-        return false;
-    }
-    s.SendKey("Tab");
-    return WaitForMenu(s) && WaitForBar(s, kMainBar, "Add");
-  }
-  // Waits for the prompt, types text and ENTER.
-  static bool Answer(Session& s, const std::string& label, const std::string& text) {
-    if (!WaitForPrompt(s, label)) return false;
-    if (!text.empty()) {
-      s.Send(text);
-      ScreenView v(s);
-      if (!WaitForScreen(s, "\"" + text + "\" typed", [&] {
-            return v.Row(25).compare(0, text.size() + 1, " " + text) == 0 &&
-                   v.CursorAt(25, 2 + static_cast<int>(text.size()));
-          }))
-        return false;
-    }
-    return s.SendKey("Enter");
-  }
-  // Waits until an entry of that name exists, reading the screen meanwhile.
-  static bool WaitForFile(Session& s, const std::string& path) {
-    for (int waited = 0; waited < 5000; waited += 10) {
-      if (Exists(path)) return true;
-      s.Pump(10);
-    }
-    return Exists(path);
-  }
-  // Add (word "a") or Store ("s") into archive, from the main bar on Add.
-  static bool AddOrStore(Session& s, const std::string& word, const std::string& archive) {
-    return MenuKey(s, "a", kMainBar, "Add") && MenuKey(s, "Enter", kAddBar, "Add") &&
-           MenuKey(s, word, kAddBar, word == "s" ? "Store" : "Add") && s.SendKey("Enter") &&
-           Answer(s, "Enter archive name:", archive);
   }
 };
 
@@ -88,11 +25,11 @@ INSTANTIATE_TEST_SUITE_P(Heights, CommandTest, ::testing::ValuesIn(kHeights), He
 
 TEST_P(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
   struct Case {
-    const char* word;
-    const char* command;
-  } cases[] = {{"a", "a"}, {"s", "m"}};
+    const char* name;
+    const char* command;  // the archiver's
+  } cases[] = {{"Add", "a"}, {"Store", "m"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.word);
+    SCOPED_TRACE(c.name);
     FreshDir();
     MakeFile("A.EXE");
     MakeFile("B.COM");
@@ -100,11 +37,11 @@ TEST_P(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
     Session s;
     // A.EXE and B.COM marked, C.TXT not.
     ASSERT_TRUE(StartInMenu(s, {"A.EXE", "B.COM", "C.TXT"}, {"Space", "Space"}, FakeArj()));
-    ASSERT_TRUE(AddOrStore(s, c.word, "BACKUP"));
+    ASSERT_TRUE(RunCommand(s, c.name, "BACKUP"));
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     std::string line = std::string(c.command) + " BACKUP !KELVOR.$$$\n";
     EXPECT_EQ(Stdout(), "\n\nARJ " + line + "fake arj: " + line + kClosing);
-    std::vector<ArjRun> runs = Runs();
+    std::vector<ArjRun> runs = ArjRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", c.command, "BACKUP", "!KELVOR.$$$"}));
     EXPECT_EQ(runs[0].cwd, RealDir());
@@ -115,25 +52,10 @@ TEST_P(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
 }
 
 TEST_P(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
-  struct MenuStep {
-    const char* key;
-    const char* bar;
-    const char* word;  // current after the key
-  };
   struct Case {
-    std::vector<MenuStep> menuKeys;
-    const char* command;
-  } cases[] = {
-      {{{"l", kMainBar, "List"}}, "l"},
-      {{{"e", kMainBar, "Extract"},
-        {"Enter", kExtractBar, "Extract"},
-        {"e", kExtractBar, "Extract"}},
-       "e"},
-      {{{"e", kMainBar, "Extract"},
-        {"Enter", kExtractBar, "Extract"},
-        {"x", kExtractBar, "Xtract"}},
-       "x"},
-  };
+    const char* name;
+    const char* command;  // the archiver's
+  } cases[] = {{"List", "l"}, {"Extract", "e"}, {"Xtract", "x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     FreshDir();
@@ -142,12 +64,8 @@ TEST_P(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
     // C.ARJ marked first, then A.ARJ (Space on the last cell wraps to the first).
     ASSERT_TRUE(StartInMenu(s, {"A.ARJ", "B.TXT", "C.ARJ"}, {"Down", "Down", "Space", "Space"},
                             FakeArj()));
-    for (const MenuStep& m : c.menuKeys) ASSERT_TRUE(MenuKey(s, m.key, m.bar, m.word)) << m.key;
-    s.SendKey("Enter");
-    const bool prompted = c.menuKeys.size() > 1;
-    if (prompted) {
-      ASSERT_TRUE(Answer(s, "Enter directory name:", "OUTDIR"));
-    }
+    ASSERT_TRUE(RunCommand(s, c.name, "OUTDIR"));
+    const bool prompted = std::string(c.name) != "List";
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     // The typed directory goes after each archive, as the archiver's
     // destination; the archiver runs here.
@@ -155,7 +73,7 @@ TEST_P(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
     EXPECT_EQ(Stdout(), "\n\nARJ " + cmd + " A.ARJ" + into + "\nfake arj: " + cmd + " A.ARJ" + into +
                             "\nARJ " + cmd + " C.ARJ" + into + "\nfake arj: " + cmd + " C.ARJ" + into +
                             "\n" + kClosing);
-    std::vector<ArjRun> runs = Runs();
+    std::vector<ArjRun> runs = ArjRuns();
     ASSERT_EQ(runs.size(), 2u);
     std::vector<std::string> args = {"ARJ", cmd, "A.ARJ"};
     if (prompted) args.push_back("OUTDIR/");
@@ -174,11 +92,11 @@ TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
     Session s;
     MakeFile("A.EXE");
     ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj()));
-    ASSERT_TRUE(AddOrStore(s, "a", "-X"));
+    ASSERT_TRUE(RunCommand(s, "Add", "-X"));
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ a ./-X !KELVOR.$$$\nfake arj: a ./-X !KELVOR.$$$\n" +
                             std::string(kClosing));
-    std::vector<ArjRun> runs = Runs();
+    std::vector<ArjRun> runs = ArjRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "a", "./-X", "!KELVOR.$$$"}));
   }
@@ -188,12 +106,11 @@ TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
     MakeFile("-L.ARJ");
     MakeFile("!B.ARJ");
     ASSERT_TRUE(StartInMenu(s, {"-L.ARJ", "!B.ARJ"}, {"Space", "Space"}, FakeArj()));
-    ASSERT_TRUE(MenuKey(s, "l", kMainBar, "List"));
-    s.SendKey("Enter");
+    ASSERT_TRUE(RunCommand(s, "List"));
     EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ l ./-L.ARJ\nfake arj: l ./-L.ARJ\nARJ l ./!B.ARJ\nfake arj: l ./!B.ARJ\n" +
                             std::string(kClosing));
-    std::vector<ArjRun> runs = Runs();
+    std::vector<ArjRun> runs = ArjRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "l", "./-L.ARJ"}));
     EXPECT_EQ(runs[1].args, (std::vector<std::string>{"ARJ", "l", "./!B.ARJ"}));
@@ -209,7 +126,7 @@ TEST_P(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
     Session s;
     MakeFile("A.EXE");
     ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, {"PATH=" + empty}));
-    ASSERT_TRUE(AddOrStore(s, "a", "BACKUP"));
+    ASSERT_TRUE(RunCommand(s, "Add", "BACKUP"));
     EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ a BACKUP !KELVOR.$$$\n" + cant + kClosing);
     EXPECT_FALSE(Exists(Path(kScratch)));
@@ -221,8 +138,7 @@ TEST_P(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
     MakeFile("A.ARJ");
     MakeFile("B.ARJ");
     ASSERT_TRUE(StartInMenu(s, {"A.ARJ", "B.ARJ"}, {"Space", "Space"}, {"PATH=/nonexistent"}));
-    ASSERT_TRUE(MenuKey(s, "l", kMainBar, "List"));
-    s.SendKey("Enter");
+    ASSERT_TRUE(RunCommand(s, "List"));
     EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
     EXPECT_EQ(Stdout(), "\n\nARJ l A.ARJ\n" + cant + "ARJ l B.ARJ\n" + cant + kClosing);
   }
@@ -230,22 +146,19 @@ TEST_P(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
 
 TEST_P(CommandTest, EmptyArchiveNameShowsANoticeAndTouchesNothing) {
   struct Case {
-    const char* word;
+    const char* name;
     const char* typed;
     int wordColumn;  // of the word that stays current
-  } cases[] = {{"a", "", 2}, {"s", "", 7}, {"a", "   ", 2}};
+  } cases[] = {{"Add", "", 2}, {"Store", "", 7}, {"Add", "   ", 2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.word) + " typed \"" + c.typed + "\"");
+    SCOPED_TRACE(std::string(c.name) + " typed \"" + c.typed + "\"");
     FreshDir();
     MakeFile("A.EXE");
     Session s;
     ScreenView v(s);
     ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj()));
-    ASSERT_TRUE(AddOrStore(s, c.word, c.typed));
-    ASSERT_TRUE(WaitForScreen(s, "the notice", [&] {
-      return v.Row(24).find("No archive name given.") != std::string::npos &&
-             v.Row(25).find("Press any key to continue") != std::string::npos;
-    }));
+    ASSERT_TRUE(RunCommand(s, c.name, c.typed));
+    ASSERT_TRUE(WaitForNotice(s, "No archive name given."));
     EXPECT_EQ(v.Row(24).substr(0, 40), " No archive name given.                 ");
     EXPECT_EQ(v.Row(25).substr(0, 40), " Press any key to continue              ");
     EXPECT_EQ(v.Fg(24, 2), 15);
@@ -281,9 +194,9 @@ TEST_P(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
                {kHardLink, "a hard link to notes"}, {kSymlink, "a symbolic link to notes"},
                {kDangling, "a dangling link"},      {kDirectory, "a directory"},
                {kFifo, "a FIFO"}};
-  for (const char* word : {"a", "s"}) {
+  for (const char* command : {"Add", "Store"}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(word) + ": " + c.what);
+      SCOPED_TRACE(std::string(command) + ": " + c.what);
       FreshDir();
       MakeFile("A.EXE");
       MakeFile("notes.txt", "my notes\n");
@@ -320,7 +233,7 @@ TEST_P(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
       ASSERT_EQ(lstat(list.c_str(), &before), 0);
       Session s;
       ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj()));
-      ASSERT_TRUE(AddOrStore(s, word, "BACKUP"));
+      ASSERT_TRUE(RunCommand(s, command, "BACKUP"));
       EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
       EXPECT_EQ(Stdout(), "\n\nCan't open scratch file: KELVOR.$$$ exists already and is left as it is\n" +
                               std::string(kClosing));
@@ -346,12 +259,11 @@ TEST_P(CommandTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
     SCOPED_TRACE(replaced ? "replaced while the archiver ran" : "left as made");
     FreshDir();
     MakeFile("A.EXE");
-    std::vector<std::string> env = FakeArj();
-    env.push_back("FAKE_ARJ_READY=" + Path("ready"));
+    std::vector<std::string> env = FakeArj({"FAKE_ARJ_READY=" + Path("ready")});
     if (replaced) env.push_back("FAKE_ARJ_WAIT_FOR=" + Path("go"));
     Session s;
     ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, env));
-    ASSERT_TRUE(AddOrStore(s, "a", "BACKUP"));
+    ASSERT_TRUE(RunCommand(s, "Add", "BACKUP"));
     ASSERT_TRUE(WaitForFile(s, Path("ready")));
     struct stat made;
     if (replaced) {
@@ -379,7 +291,7 @@ TEST_P(CommandTest, OutputOnTheTerminalFollowsTheScreenFromRow25) {
   Session s;
   ScreenView v(s);
   ASSERT_TRUE(StartInMenu(s, {"A.EXE"}, {"Space"}, FakeArj(), /*toPty=*/true));
-  ASSERT_TRUE(AddOrStore(s, "a", "BACKUP"));
+  ASSERT_TRUE(RunCommand(s, "Add", "BACKUP"));
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   ExpectNormalModes(s);
   // From row 25 column 1 (the terminal's last row on 24 rows too): "\n\n",

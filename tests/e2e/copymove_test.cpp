@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <regex>
 
 #include "kelvor_run.h"
@@ -29,8 +28,8 @@ std::string BinaryContents() {
   return s;
 }
 
-// Whether strace can run a program here (ptrace may be barred).
-bool StraceWorks() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+// The command of the submenu key: Copy ("c") or Move ("m").
+std::string CopyOrMoveCommand(const std::string& word) { return word == "m" ? "Move" : "Copy"; }
 
 // strace in front of kelvor: the file system calls logged to log, and a
 // fault injected when injection is not empty (strace's "inject=" syntax).
@@ -46,72 +45,18 @@ std::vector<std::string> Traced(const std::string& log, const std::string& injec
 
 class CopyMoveTest : public KelvorTest {
  protected:
-  void FreshDir() {
-    RemoveTree(dir_);
-    dir_ = MakeTempDir();
-  }
   // Starts on names with all of them marked and runs Copy ("c") or Move
   // ("m") into the typed directory. Returns the exit status. A wrapper is
   // a program that runs kelvor (strace).
   int CopyOrMove(const std::vector<std::string>& names, const std::string& word,
                  const std::string& directory, const std::vector<std::string>& wrapper = {}) {
-    Session s;
-    MarkAllInMenu(s, names, wrapper);
-    EnterDirectory(s, word, directory);
-    int status = s.WaitExit();
-    EXPECT_NE(status, -1) << s.Dump();
-    return status;
+    Options o = KelvorOptions(names);
+    if (!wrapper.empty()) o = Behind(wrapper, KelvorOptions(names, {NoLeakCheck()}));
+    const int n = static_cast<int>(names.size());
+    return Run(o, n, Marks(n), CopyOrMoveCommand(word), directory);
   }
   int Delete(const std::vector<std::string>& names) {
-    Session s;
-    MarkAllInMenu(s, names);
-    Key(s, "d");
-    s.SendKey("Enter");
-    EXPECT_TRUE(s.WaitForText("Delete marked files?"));
-    s.WaitQuiet(80);
-    s.SendKey("y");
-    int status = s.WaitExit();
-    EXPECT_NE(status, -1) << s.Dump();
-    return status;
-  }
-  void MarkAllInMenu(Session& s, const std::vector<std::string>& names,
-                     const std::vector<std::string>& wrapper = {}) {
-    Options o;
-    o.argv = wrapper;
-    o.argv.push_back(KELVOR_BINARY);
-    for (const std::string& name : names) o.argv.push_back(name);
-    o.cwd = dir_;
-    o.stdoutFile = Path(".stdout");
-    if (!wrapper.empty()) {
-      // LeakSanitizer cannot run under ptrace.
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      o.env = {std::string("ASAN_OPTIONS=") + (asan && *asan ? asan + std::string(":") : "") + "detect_leaks=0"};
-    }
-    ASSERT_TRUE(s.Start(o)) << s.Error();
-    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-    for (size_t i = 0; i < names.size(); i++) s.SendKey("Space");
-    s.SendKey("Tab");
-    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    ASSERT_TRUE(s.WaitQuiet(80));
-  }
-  // From the menu bar: Copy or Move, then the directory and ENTER.
-  void EnterDirectory(Session& s, const std::string& word, const std::string& directory) {
-    for (const char* k : {"c", "Enter"}) Key(s, k);
-    Key(s, word);
-    s.SendKey("Enter");
-    EXPECT_TRUE(s.WaitForText("Enter directory name:"));
-    s.WaitQuiet(80);
-    s.Send(directory);
-    s.WaitQuiet(80);
-    s.SendKey("Enter");
-  }
-  void Key(Session& s, const std::string& key) {
-    s.SendKey(key);
-    s.WaitQuiet(80);
-  }
-  static bool WaitForFile(Session& s, const std::string& path) {
-    for (int waited = 0; waited < 5000 && !Exists(path); waited += 10) s.Pump(10);
-    return Exists(path);
+    return Run(names, static_cast<int>(names.size()), "Del");
   }
 };
 
@@ -359,9 +304,9 @@ TEST_F(CopyMoveTest, MoveKeepsASourceThatChangedDuringItsCopy) {
   ASSERT_GE(fifo, 0);
   MakeFile("B.TXT", "bravo");
   Session s;
-  MarkAllInMenu(s, {"A.PIPE", "B.TXT"});
-  EnterDirectory(s, "m", "OUT");
-  ASSERT_TRUE(WaitForFile(s, Path("OUT/A.PIPE"))) << s.Dump();
+  ASSERT_TRUE(StartInMenu(s, {"A.PIPE", "B.TXT"}, Marks(2)));
+  ASSERT_TRUE(RunCommand(s, "Move", "OUT"));
+  ASSERT_TRUE(WaitForFile(s, Path("OUT/A.PIPE")));
   MakeFile("NEW", "the newer version");
   ASSERT_EQ(rename(Path("NEW").c_str(), Path("A.PIPE").c_str()), 0);
   ASSERT_EQ(write(fifo, "older", 5), 5);
@@ -437,9 +382,9 @@ TEST_F(CopyMoveTest, InterruptOrHangUpDuringACopyEndsItAtOnce) {
       close(fd);
     }
     Session s;
-    MarkAllInMenu(s, {"A.DAT", "B.TXT"});
-    EnterDirectory(s, c.word, "OUT");
-    ASSERT_TRUE(WaitForFile(s, Path("OUT/A.DAT"))) << s.Dump();
+    ASSERT_TRUE(StartInMenu(s, {"A.DAT", "B.TXT"}, Marks(2)));
+    ASSERT_TRUE(RunCommand(s, CopyOrMoveCommand(c.word), "OUT"));
+    ASSERT_TRUE(WaitForFile(s, Path("OUT/A.DAT")));
     if (c.hangUp)
       s.HangUp();
     else
@@ -468,23 +413,9 @@ TEST_F(CopyMoveTest, FileSizeLimitFailsTheCopyWithoutAPartialFile) {
     ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
     std::string big(20000, 'b');
     MakeFile("BIG.DAT", big);
-    Session s;
-    Options o;
-    o.argv = {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" BIG.DAT", KELVOR_BINARY};
-    o.cwd = dir_;
-    o.stdoutFile = Path(".stdout");
-    ASSERT_TRUE(s.Start(o));
-    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-    s.SendKey("Space");
-    s.SendKey("Tab");
-    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    s.WaitQuiet(80);
-    for (const char* k : {"c", "Enter", word}) Key(s, k);
-    s.SendKey("Enter");
-    ASSERT_TRUE(s.WaitForText("Enter directory name:"));
-    s.WaitQuiet(80);
-    s.Send("OUT\r");
-    EXPECT_EQ(s.WaitExit(), 1);
+    Options limited =
+        Behind({"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\""}, KelvorOptions({"BIG.DAT"}));
+    EXPECT_EQ(Run(limited, 1, Marks(1), CopyOrMoveCommand(word), "OUT"), 1);
     std::string verb = std::string(word) == "c" ? "Copying" : "Moving";
     EXPECT_EQ(Stdout(), "\n\n" + verb + " BIG.DAT to (directory) OUT\n\nCan't write OUT/BIG.DAT\n" +
                             kClosing);

@@ -15,21 +15,6 @@
 namespace e2e {
 namespace {
 
-
-
-// The fields of /proc/PID/stat from the state on (field 3), or none when
-// the process is gone.
-std::vector<std::string> StatFields(pid_t pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');  // the command name may hold blanks
-  std::vector<std::string> fields;
-  if (close == std::string::npos) return fields;
-  std::istringstream in(stat.substr(close + 1));
-  std::string field;
-  while (in >> field) fields.push_back(field);
-  return fields;
-}
-
 // Running or sleeping: not gone, and not a zombie waiting to be reaped.
 bool Alive(pid_t pid) {
   std::vector<std::string> f = StatFields(pid);
@@ -43,12 +28,6 @@ bool Ended(pid_t pid) {
     usleep(10000);
   }
   return !Alive(pid);
-}
-
-long CpuTicks(pid_t pid) {
-  std::vector<std::string> f = StatFields(pid);
-  if (f.size() < 13) return -1;
-  return std::stol(f[11]) + std::stol(f[12]);  // utime and stime, fields 14 and 15
 }
 
 // Live processes still in the session kelvor led: the harness makes it a
@@ -67,64 +46,45 @@ std::vector<pid_t> SessionLeftovers(pid_t sid) {
   return left;
 }
 
-// The first child of a process, or 0.
-pid_t ChildOf(pid_t parent) {
-  std::string p = std::to_string(parent);
-  return std::atoi(ReadFile("/proc/" + p + "/task/" + p + "/children").c_str());
+// How often the process has been switched out, woken or preempted
+// (/proc/PID/status), or -1 when it is gone.
+long ContextSwitches(pid_t pid) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  long total = -1;
+  for (std::string line; std::getline(in, line);) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos || line.find("ctxt_switches") == std::string::npos) continue;
+    total = (total < 0 ? 0 : total) + std::stol(line.substr(colon + 1));
+  }
+  return total;
+}
+
+// Why the process is not at rest in a blocking wait, or "" when it is. At
+// rest it shows state S in every sample and is never switched in: nothing
+// woke it. A busy loop shows R (running, or waiting for a processor) and a
+// loop on a short timeout is switched in again and again, however loaded
+// the machine; a blocked process shows neither, however loaded.
+std::string Restless(Session& s, pid_t pid, int settleMs = 5000) {
+  // Just after a frame it may still be on its way into the wait.
+  for (int waited = 0; ProcessState(pid) != 'S'; waited += 10) {
+    if (waited >= settleMs) return std::string("state ") + ProcessState(pid) + ", never asleep";
+    s.Pump(10);
+  }
+  const long switches = ContextSwitches(pid);
+  for (int sample = 0; sample < 10; sample++) {
+    s.Pump(20);  // the span sampled, not a wait for anything
+    char state = ProcessState(pid);
+    if (state != 'S') return std::string("state ") + state + " in sample " + std::to_string(sample);
+  }
+  long woken = ContextSwitches(pid) - switches;
+  return woken == 0 ? "" : "switched in " + std::to_string(woken) + " times";
 }
 
 class FaultTest : public KelvorTest {
  protected:
-  void FreshDir() {
-    RemoveTree(dir_);
-    dir_ = MakeTempDir();
-  }
-  std::vector<std::string> FakeArj(const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> env = {"PATH=" FAKE_ARJ_DIR ":/usr/bin:/bin",
-                                    "FAKE_ARJ_LOG=" + Path("arj.log"),
-                                    "FAKE_ARJ_READY=" + Path("arj.ready")};
-    env.insert(env.end(), more.begin(), more.end());
-    return env;
-  }
-  int ArjRuns() const {
-    std::istringstream in(ReadFile(Path("arj.log")));
-    int runs = 0;
-    for (std::string line; std::getline(in, line);) runs += line == "run";
-    return runs;
-  }
-  static void Key(Session& s, const std::string& key) {
-    s.SendKey(key);
-    s.WaitQuiet(80);
-  }
-  // Waits for the grid, marks the first `marked` cells, goes to the bar.
-  static void ToMenu(Session& s, int marked) {
-    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-    for (int i = 0; i < marked; i++) s.SendKey("Space");
-    s.SendKey("Tab");
-    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    ASSERT_TRUE(s.WaitQuiet(80));
-  }
-  // Waits for the prompt, then types the answer and ENTER.
-  static void Answer(Session& s, const char* prompt, const std::string& typed) {
-    ASSERT_TRUE(s.WaitForText(prompt));
-    ASSERT_TRUE(s.WaitQuiet(80));
-    s.Send(typed);
-    s.WaitQuiet(80);
-    s.SendKey("Enter");
-  }
-  bool WaitForFile(Session& s, const std::string& path) {
-    for (int waited = 0; waited < 5000 && !Exists(path); waited += 10) s.Pump(10);
-    return Exists(path);
-  }
-  // While kelvor waits (for a key or for its child) it uses next to no
-  // CPU time; a loop that spins would use about 30 ticks in 300 ms.
-  static void ExpectIdle(Session& s) {
-    long before = CpuTicks(s.Pid());
-    s.Pump(300);
-    long after = CpuTicks(s.Pid());
-    ASSERT_GE(before, 0);
-    EXPECT_LE(after - before, 5) << "clock ticks used in 300 ms of waiting";
-  }
+  // While kelvor waits (for a key or for its child) it sleeps in a
+  // blocking call.
+  static void ExpectIdle(Session& s) { EXPECT_EQ(Restless(s, s.Pid()), "") << s.Dump(); }
   // After the end: kelvor reaped and nothing of its session still running.
   static void ExpectNothingLeft(const Session& s) {
     EXPECT_TRUE(Ended(s.Pid()));
@@ -134,19 +94,41 @@ class FaultTest : public KelvorTest {
   }
 };
 
+// The probe itself: a read that blocks is at rest; a busy loop and a
+// loop that wakes every 10 ms are not.
+TEST_F(FaultTest, IdleProbeTellsABlockedWaitFromASpin) {
+  struct Case {
+    std::vector<std::string> argv;
+    bool atRest;
+  } cases[] = {
+      {{"cat"}, true},
+      {{"sh", "-c", "while :; do :; done"}, false},
+      {{"sh", "-c", "while :; do sleep 0.01; done"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    Session s;
+    ASSERT_TRUE(s.Start({.argv = c.argv})) << s.Error();
+    // cat gets all the time it needs to start; a spin is given 300 ms to
+    // fall asleep, which it never does.
+    std::string why = Restless(s, s.Pid(), c.atRest ? 5000 : 300);
+    EXPECT_EQ(why.empty(), c.atRest) << why;
+  }
+}
+
 TEST_F(FaultTest, HangUpWhileWaitingForAKeyEndsWithStatus129) {
   struct Case {
     const char* where;
-    int marked;                     // cells marked before the bar; -1 stays in the grid
-    std::vector<std::string> keys;  // in the menu bar
+    int marked;           // cells marked before the bar; -1 stays in the grid
+    const char* command;  // opened from the bar, "" for none
     const char* shows;
   } cases[] = {
-      {"file grid", -1, {}, "SPACE selects/deselects file"},
-      {"menu bar", 1, {}, "ENTER selects command, ESC Quits"},
-      {"archive prompt", 1, {"a", "Enter", "Enter"}, "Enter archive name:"},
-      {"directory prompt", 1, {"c", "Enter", "Enter"}, "Enter directory name:"},
-      {"delete question", 1, {"d", "Enter"}, "Delete marked files?"},
-      {"notice", 0, {"l", "Enter"}, "Press any key to continue"},
+      {"file grid", -1, "", "SPACE selects/deselects file"},
+      {"menu bar", 1, "", "ENTER selects command, ESC Quits"},
+      {"archive prompt", 1, "Add", "Enter archive name:"},
+      {"directory prompt", 1, "Copy", "Enter directory name:"},
+      {"delete question", 1, "Del", "Delete marked files?"},
+      {"notice", 0, "List", "Press any key to continue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -154,12 +136,18 @@ TEST_F(FaultTest, HangUpWhileWaitingForAKeyEndsWithStatus129) {
     MakeFile("A.TXT");
     Session s;
     ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
-    if (c.marked >= 0) {
-      ASSERT_NO_FATAL_FAILURE(ToMenu(s, c.marked));
+    if (c.marked < 0) {
+      ASSERT_TRUE(WaitForGrid(s));
+    } else {
+      ASSERT_TRUE(ToMenu(s, 1, Marks(c.marked)));
     }
-    for (const std::string& k : c.keys) Key(s, k);
-    ASSERT_TRUE(s.WaitForText(c.shows));
-    ASSERT_TRUE(s.WaitQuiet(80));
+    if (*c.command) {
+      ASSERT_TRUE(OpenCommand(s, c.command));
+    }
+    if (std::string(c.command) == "List") {
+      ASSERT_TRUE(WaitForNotice(s, "No file(s) selected."));
+    }
+    ASSERT_NE(s.ScreenText().find(c.shows), std::string::npos) << s.Dump();
     ExpectIdle(s);
     s.HangUp();
     EXPECT_EQ(s.WaitExit(), 128 + SIGHUP);
@@ -174,24 +162,25 @@ TEST_F(FaultTest, SignalsWhileTheArchiverRuns) {
   struct Case {
     const char* what;
     How how;
-    int sleepMs;  // of the archiver: far longer than the wait for kelvor's end
     int status;
   } cases[] = {
-      {"terminal hung up", kHangUp, 20000, 128 + SIGHUP},
-      {"SIGTERM to kelvor", kTerm, 20000, 128 + SIGTERM},
-      {"SIGINT to kelvor alone", kKillInt, 2000, 0},
-      {"Ctrl-C typed", kCtrlC, 20000, 128 + SIGINT},  // the archiver's end is the run's
+      {"terminal hung up", kHangUp, 128 + SIGHUP},
+      {"SIGTERM to kelvor", kTerm, 128 + SIGTERM},
+      {"SIGINT to kelvor alone", kKillInt, 0},
+      {"Ctrl-C typed", kCtrlC, 128 + SIGINT},  // the archiver's end is the run's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FreshDir();
     MakeFile("A.TXT");
+    // The archiver sleeps far longer than the wait for kelvor's end, or,
+    // where kelvor must outlive the signal, until the test lets it go.
+    std::vector<std::string> env = {"FAKE_ARJ_READY=" + Path("arj.ready")};
+    env.push_back(c.how == kKillInt ? "FAKE_ARJ_WAIT_FOR=" + Path("go") : "FAKE_ARJ_SLEEP_MS=20000");
     Session s;
-    ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, false, 25, 80,
-                            FakeArj({"FAKE_ARJ_SLEEP_MS=" + std::to_string(c.sleepMs)})));
-    ASSERT_NO_FATAL_FAILURE(ToMenu(s, 1));
-    for (const char* k : {"a", "Enter", "Enter"}) Key(s, k);
-    ASSERT_NO_FATAL_FAILURE(Answer(s, "Enter archive name:", "BACK"));
+    ASSERT_TRUE(StartKelvor(s, {"A.TXT"}, false, 25, 80, FakeArj(env)));
+    ASSERT_TRUE(ToMenu(s, 1, Marks(1)));
+    ASSERT_TRUE(RunCommand(s, "Add", "BACK"));
     ASSERT_TRUE(WaitForFile(s, Path("arj.ready")));
     pid_t arj = ChildOf(s.Pid());
     ASSERT_GT(arj, 0);
@@ -205,10 +194,14 @@ TEST_F(FaultTest, SignalsWhileTheArchiverRuns) {
         kill(s.Pid(), SIGTERM);
         break;
       case kKillInt:
+        // A signal that kills is acted on before its target runs again, so
+        // the archiver's own end after it, status 0, shows neither died of
+        // it.
         kill(s.Pid(), SIGINT);
-        s.Pump(200);
+        ExpectIdle(s);
         EXPECT_TRUE(Alive(s.Pid())) << "kelvor leaves SIGINT to the archiver";
         EXPECT_TRUE(Alive(arj)) << "and the archiver did not get it";
+        MakeFile("go");
         break;
       case kCtrlC:
         s.Send("\x03");
@@ -220,7 +213,7 @@ TEST_F(FaultTest, SignalsWhileTheArchiverRuns) {
     EXPECT_TRUE(Ended(arj));
     ExpectNothingLeft(s);
     EXPECT_FALSE(Exists(Path(kScratch)));
-    EXPECT_EQ(ArjRuns(), 1);
+    EXPECT_EQ(ArjRuns().size(), 1u);
     std::string out = Stdout();
     EXPECT_EQ(out.rfind("\n\nARJ a BACK !KELVOR.$$$\n", 0), 0u) << out;
     EXPECT_TRUE(out.ends_with(kClosing)) << out;
@@ -246,24 +239,18 @@ TEST_F(FaultTest, ArchiverKilledOrFailingIsTheRunsStatus) {
     MakeFile("TWO.ARJ");
     Session s;
     ASSERT_TRUE(StartKelvor(s, {"ONE.ARJ", "TWO.ARJ"}, false, 25, 80, FakeArj({c.env})));
-    ASSERT_NO_FATAL_FAILURE(ToMenu(s, 2));
-    if (c.list) {
-      Key(s, "l");
-      s.SendKey("Enter");
-    } else {
-      for (const char* k : {"a", "Enter", "Enter"}) Key(s, k);
-      ASSERT_NO_FATAL_FAILURE(Answer(s, "Enter archive name:", "BACK"));
-    }
+    ASSERT_TRUE(ToMenu(s, 2, Marks(2)));
+    ASSERT_TRUE(RunCommand(s, c.list ? "List" : "Add", "BACK"));
     EXPECT_EQ(s.WaitExit(), c.status) << s.Dump();
     ExpectNothingLeft(s);
     ExpectNormalModes(s);
     EXPECT_FALSE(Exists(Path(kScratch)));
     std::string out = Stdout();
     if (c.list) {
-      EXPECT_EQ(ArjRuns(), 2) << "List goes on to the next archive";
+      EXPECT_EQ(ArjRuns().size(), 2u) << "List goes on to the next archive";
       EXPECT_NE(out.find("ARJ l TWO.ARJ\n"), std::string::npos) << out;
     } else {
-      EXPECT_EQ(ArjRuns(), 1);
+      EXPECT_EQ(ArjRuns().size(), 1u);
     }
     EXPECT_TRUE(out.ends_with(kClosing)) << out;
   }
@@ -272,14 +259,14 @@ TEST_F(FaultTest, ArchiverKilledOrFailingIsTheRunsStatus) {
 TEST_F(FaultTest, CopyAndMoveOntoAFullDiskOrFromAnUnreadableSource) {
   struct Case {
     const char* what;
-    const char* word;  // c or m
+    const char* command;
     const char* verb;
     const char* failing;  // the first marked file; B.TXT is the second
   } cases[] = {
-      {"destination on a full disk", "c", "Copying", "A.TXT"},
-      {"destination on a full disk", "m", "Moving", "A.TXT"},
-      {"source fails to read", "c", "Copying", "MEM"},
-      {"source fails to read", "m", "Moving", "MEM"},
+      {"destination on a full disk", "Copy", "Copying", "A.TXT"},
+      {"destination on a full disk", "Move", "Moving", "A.TXT"},
+      {"source fails to read", "Copy", "Copying", "MEM"},
+      {"source fails to read", "Move", "Moving", "MEM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + c.verb);
@@ -291,10 +278,8 @@ TEST_F(FaultTest, CopyAndMoveOntoAFullDiskOrFromAnUnreadableSource) {
     // Opens as kelvor's own memory; reading it at offset 0 fails with EIO.
     ASSERT_EQ(symlink("/proc/self/mem", Path("MEM").c_str()), 0);
     Session s;
-    ASSERT_TRUE(StartKelvor(s, {c.failing, "B.TXT"}));
-    ASSERT_NO_FATAL_FAILURE(ToMenu(s, 2));
-    for (const char* k : {"c", "Enter", c.word, "Enter"}) Key(s, k);
-    ASSERT_NO_FATAL_FAILURE(Answer(s, "Enter directory name:", "OUT"));
+    ASSERT_TRUE(StartInMenu(s, {c.failing, "B.TXT"}, Marks(2)));
+    ASSERT_TRUE(RunCommand(s, c.command, "OUT"));
     EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
     ExpectNothingLeft(s);
     ExpectNormalModes(s);
@@ -317,12 +302,12 @@ TEST_F(FaultTest, CurrentDirectoryRemovedOrUnreadableWhileInTheMenu) {
     int status;
     const char* message;
   } cases[] = {
-      {true, "copy", 1, "\n\nCan't open A.TXT to copy it\n"},
-      {true, "add", 1, "\n\nCan't open scratch file\n"},
-      {true, "del", 1, "Deleting A.TXT\nCan't delete A.TXT\n"},  // the file went with it
-      {false, "copy", 1, "\n\nCan't open A.TXT to copy it\n"},
-      {false, "add", 1, "\n\nCan't open scratch file\n"},
-      {false, "del", 1, "Can't delete A.TXT\n"},
+      {true, "Copy", 1, "\n\nCan't open A.TXT to copy it\n"},
+      {true, "Add", 1, "\n\nCan't open scratch file\n"},
+      {true, "Del", 1, "Deleting A.TXT\nCan't delete A.TXT\n"},  // the file went with it
+      {false, "Copy", 1, "\n\nCan't open A.TXT to copy it\n"},
+      {false, "Add", 1, "\n\nCan't open scratch file\n"},
+      {false, "Del", 1, "Can't delete A.TXT\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.removed ? "removed, " : "unreadable, ") + c.command);
@@ -332,20 +317,14 @@ TEST_F(FaultTest, CurrentDirectoryRemovedOrUnreadableWhileInTheMenu) {
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
     ASSERT_LE(out.size(), 32u) << "the directory prompt takes 32 characters";
     WriteFile(work + "/A.TXT", "alpha");
-    Options o;
+    Options o = KelvorOptions({"A.TXT"}, FakeArj());
+    o.cwd = work;
     // Root passes any permission check; without these capabilities a
     // directory of mode 000 bars it as it would anyone.
-    if (geteuid() == 0)
-      o.argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--", KELVOR_BINARY};
-    else
-      o.argv = {KELVOR_BINARY};
-    o.argv.push_back("A.TXT");
-    o.cwd = work;
-    o.env = FakeArj();
-    o.stdoutFile = Path(".stdout");
+    if (geteuid() == 0) o = Behind({"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"}, o);
     Session s;
     ASSERT_TRUE(s.Start(o)) << s.Error();
-    ASSERT_NO_FATAL_FAILURE(ToMenu(s, 1));
+    ASSERT_TRUE(ToMenu(s, 1, Marks(1)));
     if (c.removed) {
       ASSERT_EQ(unlink((work + "/A.TXT").c_str()), 0);
       ASSERT_EQ(rmdir(work.c_str()), 0);
@@ -353,27 +332,14 @@ TEST_F(FaultTest, CurrentDirectoryRemovedOrUnreadableWhileInTheMenu) {
       ASSERT_EQ(chmod(work.c_str(), 0), 0);
     }
     ExpectIdle(s);
-    std::string command = c.command;
-    if (command == "copy") {
-      for (const char* k : {"c", "Enter", "c", "Enter"}) Key(s, k);
-      ASSERT_NO_FATAL_FAILURE(Answer(s, "Enter directory name:", out));
-    } else if (command == "add") {
-      for (const char* k : {"a", "Enter", "Enter"}) Key(s, k);
-      ASSERT_NO_FATAL_FAILURE(Answer(s, "Enter archive name:", "BACK"));
-    } else {
-      Key(s, "d");
-      s.SendKey("Enter");
-      ASSERT_TRUE(s.WaitForText("Delete marked files?"));
-      ASSERT_TRUE(s.WaitQuiet(80));
-      s.SendKey("y");
-    }
+    ASSERT_TRUE(RunCommand(s, c.command, std::string(c.command) == "Copy" ? out : "BACK"));
     EXPECT_EQ(s.WaitExit(), c.status) << s.Dump();
     ExpectNothingLeft(s);
     ExpectNormalModes(s);
     std::string printed = Stdout();
     EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
     EXPECT_TRUE(printed.ends_with(kClosing)) << printed;
-    EXPECT_EQ(ArjRuns(), 0);
+    EXPECT_EQ(ArjRuns().size(), 0u);
     EXPECT_FALSE(Exists(out + "/A.TXT"));
     if (!c.removed) {
       chmod(work.c_str(), 0755);

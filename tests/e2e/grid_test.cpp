@@ -30,10 +30,6 @@ class GridTest : public KelvorSizedTest {
   bool StartOn(Session& s, const std::vector<std::string>& args) {
     return Start(s, args) && WaitForGrid(s);
   }
-  // Waits until the terminal has rung n bells in all.
-  static bool WaitForBells(Session& s, int n) {
-    return s.WaitUntil([&] { return s.Bells() == n; }, std::to_string(n) + " bells");
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Heights, GridTest, ::testing::ValuesIn(kHeights), HeightName);

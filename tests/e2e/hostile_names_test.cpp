@@ -105,47 +105,18 @@ std::string Quoted(const std::string& bytes) {
 
 class HostileNamesTest : public KelvorTest {
  protected:
-  void FreshDir() {
-    RemoveTree(dir_);
-    dir_ = MakeTempDir();
+  // Every hostile name and decoy in the scratch directory.
+  void MakeNames() {
     for (const Hostile& h : HostileNames()) MakeFile(h.name, Contents(h.name));
     for (const std::string& d : kDecoys) MakeFile(d, Contents(d));
   }
   void SetUp() override {
     KelvorTest::SetUp();
+    MakeNames();
+  }
+  void FreshNames() {
     FreshDir();
-  }
-  std::vector<std::string> FakeArj() const {
-    return {"PATH=" FAKE_ARJ_DIR ":/usr/bin:/bin", "FAKE_ARJ_LOG=" + Path("arj.log")};
-  }
-  static void Key(Session& s, const std::string& key) {
-    s.SendKey(key);
-    s.WaitQuiet(80);
-  }
-  // Starts on args with the first `marked` cells marked, runs the menu
-  // keys, answers the prompt if one is named; returns the exit status.
-  int Run(const std::vector<std::string>& args, int marked, const std::vector<std::string>& keys,
-          const char* prompt, const std::string& typed, const std::vector<std::string>& env) {
-    Session s;
-    EXPECT_TRUE(StartKelvor(s, args, false, 25, 80, env));
-    EXPECT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-    for (int i = 0; i < marked; i++) s.SendKey("Space");
-    s.SendKey("Tab");
-    EXPECT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    s.WaitQuiet(80);
-    for (const std::string& k : keys) Key(s, k);
-    if (prompt) {
-      EXPECT_TRUE(s.WaitForText(prompt));
-      s.WaitQuiet(80);
-      s.Send(typed);
-      s.WaitQuiet(80);
-      s.SendKey("Enter");
-    } else {
-      s.WaitQuiet(80);
-    }
-    int status = s.WaitExit(20000);
-    EXPECT_NE(status, -1) << s.Dump();
-    return status;
+    MakeNames();
   }
   // The hostile name first and marked, the decoys unmarked after it.
   static std::vector<std::string> WithDecoys(const std::string& name) {
@@ -171,8 +142,7 @@ TEST_F(HostileNamesTest, ShownAsGlyphsAndNoControlByteReachesTheTerminal) {
   Session s;
   // Standard output on the terminal too: the Del messages go there.
   ASSERT_TRUE(StartKelvor(s, args, true));
-  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-  ASSERT_TRUE(s.WaitQuiet(100));
+  ASSERT_TRUE(WaitForGrid(s));
   for (size_t i = 0; i < names.size(); i++) {
     std::string cell;
     for (int col = 1; col <= 14; col++) cell += Utf8(s.Char(3 + static_cast<int>(i), col));
@@ -181,15 +151,9 @@ TEST_F(HostileNamesTest, ShownAsGlyphsAndNoControlByteReachesTheTerminal) {
     EXPECT_EQ(cell, expected) << "cell " << i << " for " << Quoted(names[i].name);
   }
   EXPECT_EQ(s.Row(24).substr(0, 37), " Add  Extract  List  Copy  Del  Quit ") << "nothing moved";
-  for (size_t i = 0; i < names.size(); i++) s.SendKey("Space");
-  s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-  ASSERT_TRUE(s.WaitQuiet(80));
-  Key(s, "d");
-  s.SendKey("Enter");
-  ASSERT_TRUE(s.WaitForText("Delete marked files?"));
-  ASSERT_TRUE(s.WaitQuiet(80));
-  s.SendKey("y");
+  const int n = static_cast<int>(names.size());
+  ASSERT_TRUE(ToMenu(s, n, Marks(n)));
+  ASSERT_TRUE(RunCommand(s, "Del"));
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   ExpectNormalModes(s);
   const std::string& out = s.Output();
@@ -207,12 +171,13 @@ TEST_F(HostileNamesTest, ShownAsGlyphsAndNoControlByteReachesTheTerminal) {
 
 TEST_F(HostileNamesTest, CopyMoveAndDelActOnExactlyTheMarkedNames) {
   struct Case {
+    const char* command;
     const char* word;  // c m d
-  } cases[] = {{"c"}, {"m"}, {"d"}};
+  } cases[] = {{"Copy", "c"}, {"Move", "m"}, {"Del", "d"}};
   for (const Case& c : cases) {
     const std::string word = c.word;
     SCOPED_TRACE(word);
-    FreshDir();
+    FreshNames();
     if (word != "d") {
       ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
     }
@@ -221,10 +186,7 @@ TEST_F(HostileNamesTest, CopyMoveAndDelActOnExactlyTheMarkedNames) {
     for (const Hostile& h : names) args.push_back(h.name);
     args.insert(args.end(), kDecoys.begin(), kDecoys.end());
     const int marked = static_cast<int>(names.size());
-    int status = word == "d" ? Run(args, marked, {"d", "Enter", "y"}, nullptr, "", {})
-                             : Run(args, marked, {"c", "Enter", word, "Enter"},
-                                   "Enter directory name:", "OUT", {});
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Run(args, marked, c.command, "OUT"), 0);
 
     std::string expected = "\n";
     for (const Hostile& h : names) {
@@ -257,15 +219,14 @@ TEST_F(HostileNamesTest, CopyMoveAndDelActOnExactlyTheMarkedNames) {
 TEST_F(HostileNamesTest, AddListsExactlyTheMarkedNameOrRefusesIt) {
   for (const Hostile& h : HostileNames()) {
     SCOPED_TRACE(Quoted(h.name));
-    FreshDir();
-    int status = Run(WithDecoys(h.name), 1, {"a", "Enter", "Enter"}, "Enter archive name:", "BACK",
-                     FakeArj());
+    FreshNames();
+    int status = Run(WithDecoys(h.name), 1, "Add", "BACK", FakeArj());
     if (!h.literal) {
       ExpectRefused(status, h);
       continue;
     }
     EXPECT_EQ(status, 0);
-    std::vector<ArjRun> runs = ReadRuns(ReadFile(Path("arj.log")));
+    std::vector<ArjRun> runs = ArjRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "a", "BACK", "!KELVOR.$$$"}));
     ASSERT_EQ(runs[0].lists.size(), 1u);
@@ -278,9 +239,8 @@ TEST_F(HostileNamesTest, AddListsExactlyTheMarkedNameOrRefusesIt) {
 TEST_F(HostileNamesTest, AddWithTheRealArjPacksThatFileAndNoOther) {
   for (const Hostile& h : HostileNames()) {
     SCOPED_TRACE(Quoted(h.name));
-    FreshDir();
-    int status = Run(WithDecoys(h.name), 1, {"a", "Enter", "Enter"}, "Enter archive name:", "BACK",
-                     {"PATH=/usr/bin:/bin"});
+    FreshNames();
+    int status = Run(WithDecoys(h.name), 1, "Add", "BACK", {kSystemPath});
     if (!h.literal) {
       EXPECT_EQ(status, 1);
       EXPECT_FALSE(Exists(Path("BACK.arj")));
@@ -293,14 +253,8 @@ TEST_F(HostileNamesTest, AddWithTheRealArjPacksThatFileAndNoOther) {
     // arj itself unpacks the archive into an empty directory.
     std::string check = Path("check");
     ASSERT_EQ(mkdir(check.c_str(), 0755), 0);
-    Session x;
-    Options o;
-    o.argv = {"arj", "e", "-y", Path("BACK.arj")};
-    o.cwd = check;
-    o.env = {"PATH=/usr/bin:/bin"};
-    o.noControllingTty = true;
-    ASSERT_TRUE(x.Start(o)) << x.Error();
-    EXPECT_EQ(x.WaitExit(20000), 0) << x.Output();
+    std::string unpacked;
+    EXPECT_EQ(RunArj({"e", "-y", Path("BACK.arj")}, check, &unpacked), 0) << unpacked;
     EXPECT_EQ(Entries(check), std::set<std::string>{h.name});
     EXPECT_EQ(ReadFile(check + "/" + h.name), Contents(h.name));
   }
@@ -309,8 +263,8 @@ TEST_F(HostileNamesTest, AddWithTheRealArjPacksThatFileAndNoOther) {
 TEST_F(HostileNamesTest, ListHandsTheArchiverExactlyTheMarkedNameOrRefusesIt) {
   for (const Hostile& h : HostileNames()) {
     SCOPED_TRACE(Quoted(h.name));
-    FreshDir();
-    int status = Run(WithDecoys(h.name), 1, {"l", "Enter"}, nullptr, "", FakeArj());
+    FreshNames();
+    int status = Run(WithDecoys(h.name), 1, "List", "", FakeArj());
     if (!h.literal) {
       ExpectRefused(status, h);
       continue;
@@ -318,7 +272,7 @@ TEST_F(HostileNamesTest, ListHandsTheArchiverExactlyTheMarkedNameOrRefusesIt) {
     EXPECT_EQ(status, 0);
     std::string prefix = h.name[0] == '-' ? "./" : "";
     std::string suffix = h.name.find('.') == std::string::npos ? "." : "";
-    std::vector<ArjRun> runs = ReadRuns(ReadFile(Path("arj.log")));
+    std::vector<ArjRun> runs = ArjRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "l", prefix + h.name + suffix}));
     std::string shown = prefix + h.shown + suffix;

@@ -13,10 +13,6 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-// Row and column of grid cell i: 20 rows a column, 16 columns apart.
-int CellRow(int i) { return 3 + i % 20; }
-int CellCol(int i) { return 1 + 16 * (i / 20); }
-
 class LargeInputsTest : public KelvorTest {
  protected:
   // Makes n empty files F000000... and returns their names in order.
@@ -56,17 +52,16 @@ TEST_F(LargeInputsTest, HundredThousandArgumentsShowTheFirstHundred) {
 
   Session s;
   ASSERT_TRUE(StartKelvor(s, names)) << s.Error();
-  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-  ASSERT_TRUE(s.WaitQuiet(150));
+  ASSERT_TRUE(WaitForGrid(s));
   for (int i = 0; i < 100; i++) EXPECT_EQ(CellName(s, i), names[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(s.ScreenText().find("F000100"), std::string::npos);
   EXPECT_EQ(s.Fg(3, 1), 15);
   s.SendKey("Up");  // the first cell wraps to the hundredth
-  ASSERT_TRUE(s.WaitQuiet(100));
+  ASSERT_TRUE(WaitForCursor(s, CellRow(99), CellCol(99)));
   EXPECT_EQ(s.Fg(CellRow(99), CellCol(99)), 15);
   EXPECT_EQ(s.Fg(3, 1), 7);
   s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  ASSERT_TRUE(WaitForMenu(s));
   s.SendKey("Esc");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(Stdout(), kClosing);
@@ -95,12 +90,16 @@ TEST_F(LargeInputsTest, TenThousandKeysAtOnceAreAllTakenInOrder) {
     }
   }
 
+  // Last a key that only rings the bell (no name starts with z): once it
+  // rings, every key before it has been taken.
+  keys += "z";
+
   Session s;
   ASSERT_TRUE(StartKelvor(s, names));
-  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-  ASSERT_TRUE(s.WaitQuiet(100));
+  ASSERT_TRUE(WaitForGrid(s));
   ASSERT_TRUE(s.Send(keys));
-  ASSERT_TRUE(s.WaitQuiet(300, 30000));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() >= 1; }, "the bell of the last key", 30000));
+  ASSERT_TRUE(WaitForCursor(s, CellRow(at), CellCol(at)));
   for (int i = 0; i < n; i++) {
     EXPECT_EQ(s.Fg(CellRow(i), CellCol(i)), i == at ? 15 : 7) << "highlight, cell " << i;
     EXPECT_EQ(s.Char(CellRow(i), CellCol(i) + 14), marked[static_cast<size_t>(i)] ? U'←' : U' ')
@@ -108,21 +107,23 @@ TEST_F(LargeInputsTest, TenThousandKeysAtOnceAreAllTakenInOrder) {
   }
   EXPECT_EQ(s.CursorRow(), CellRow(at));
   EXPECT_EQ(s.CursorCol(), CellCol(at));
-  EXPECT_EQ(s.Bells(), 0);
+  EXPECT_EQ(s.Bells(), 1) << "no key but the last rang the bell";
 
-  // The menu bar takes a long run as well: 10,000 Right over six words.
+  // The menu bar takes a long run as well: 10,000 Right over six words,
+  // then x, which selects nothing and rings.
   s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-  ASSERT_TRUE(s.WaitQuiet(80));
+  ASSERT_TRUE(WaitForMenu(s));
+  ASSERT_TRUE(WaitForBar(s, kMainBar, "Add"));
   std::string rights;
   for (int i = 0; i < 10000; i++) rights += Session::KeyBytes("Right");
-  ASSERT_TRUE(s.Send(rights));
-  ASSERT_TRUE(s.WaitQuiet(300, 30000));
+  ASSERT_TRUE(s.Send(rights + "x"));
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() >= 2; }, "the bell of x", 30000));
+  ASSERT_TRUE(WaitForBar(s, kMainBar, "Del")) << "10000 mod 6 = 4: Del";
   EXPECT_EQ(s.Row(25).substr(0, 24), " Delete selected file(s)") << "10000 mod 6 = 4: Del";
   s.SendKey("Esc");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(Stdout(), kClosing);
-  EXPECT_EQ(s.Bells(), 0);
+  EXPECT_EQ(s.Bells(), 2) << "only the two keys meant to ring";
 }
 
 }  // namespace

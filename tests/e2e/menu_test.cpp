@@ -13,26 +13,11 @@ class MenuTest : public KelvorSizedTest {
     MakeFile("B.TXT");
   }
   // Starts on A.TXT and B.TXT and goes to the menu bar.
-  bool StartInMenu(Session& s) {
-    if (!Start(s, {"A.TXT", "B.TXT"}) || !WaitForGrid(s)) return false;
-    s.SendKey("Tab");
-    return WaitForMenu(s) && WaitForBar(s, kMainBar, "Add");
-  }
-  // The highlighted word of the bar (bright white on row 24).
-  static std::string Highlighted(const Session& s) {
-    ScreenView v(s);
-    std::string word;
-    for (int c = 2; c <= 40; c++)
-      if (v.Fg(24, c) == 15 && v.Char(24, c) != U' ') word += static_cast<char>(v.Char(24, c));
-    return word;
-  }
+  bool StartInMenu(Session& s) { return KelvorSizedTest::StartInMenu(s, {"A.TXT", "B.TXT"}, {}); }
   static std::string Description(const Session& s) { return ScreenView(s).Row(25).substr(0, 40); }
   // Sends key on a menu bar and waits for the prompt with label.
   static bool PromptKey(Session& s, const std::string& key, const std::string& label) {
     return s.SendKey(key) && WaitForPrompt(s, label);
-  }
-  static bool WaitForBells(Session& s, int n) {
-    return s.WaitUntil([&] { return s.Bells() == n; }, std::to_string(n) + " bells");
   }
 };
 
@@ -159,29 +144,23 @@ TEST_P(MenuTest, TabGoesToTheFilesAndBackToTheSameMenuAndWord) {
 
 TEST_P(MenuTest, PromptsShowTheirLabelAndCursorShapes) {
   struct Case {
-    const char* menu;
-    const char* first;  // the first word of its submenu
-    const char* bar;
-    const char* word;
-    const char* key;
+    const char* command;
     const char* label;
   } cases[] = {
-      {"a", "Add", kAddBar, "Add", "a", "Enter archive name:                 "},
-      {"a", "Add", kAddBar, "Store", "s", "Enter archive name:                 "},
-      {"e", "Extract", kExtractBar, "Extract", "e", "Enter directory name:               "},
-      {"e", "Extract", kExtractBar, "Xtract", "x", "Enter directory name:               "},
-      {"c", "Copy", kCopyBar, "Copy", "c", "Enter directory name:               "},
-      {"c", "Copy", kCopyBar, "Move", "m", "Enter directory name:               "},
+      {"Add", "Enter archive name:                 "},
+      {"Store", "Enter archive name:                 "},
+      {"Extract", "Enter directory name:               "},
+      {"Xtract", "Enter directory name:               "},
+      {"Copy", "Enter directory name:               "},
+      {"Move", "Enter directory name:               "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
+    SCOPED_TRACE(c.command);
     Session s;
     ScreenView v(s);
     ASSERT_TRUE(StartInMenu(s));
-    ASSERT_TRUE(MenuKey(s, c.menu, kMainBar, c.first));
-    ASSERT_TRUE(MenuKey(s, "Enter", c.bar, c.first));
-    ASSERT_TRUE(MenuKey(s, c.key, c.bar, c.word));
-    ASSERT_TRUE(PromptKey(s, "Enter", c.label));
+    ASSERT_TRUE(OpenCommand(s, c.command));
+    ASSERT_TRUE(WaitForPrompt(s, c.label));
     EXPECT_EQ(v.Row(24).substr(0, 37), std::string(" ") + c.label);
     EXPECT_EQ(v.Row(25).substr(0, 40), std::string(40, ' '));
     EXPECT_NE(v.Row(24).find("ESCAPE aborts entry, ENTER ends entry"), std::string::npos);
@@ -201,10 +180,7 @@ TEST_P(MenuTest, EscAtThePromptReturnsToTheSubmenuAndTypedKeysShow) {
   Session s;
   ScreenView v(s);
   ASSERT_TRUE(StartInMenu(s));
-  ASSERT_TRUE(MenuKey(s, "a", kMainBar, "Add"));
-  ASSERT_TRUE(MenuKey(s, "Enter", kAddBar, "Add"));
-  ASSERT_TRUE(MenuKey(s, "s", kAddBar, "Store"));
-  ASSERT_TRUE(PromptKey(s, "Enter", "Enter archive name:"));
+  ASSERT_TRUE(OpenCommand(s, "Store"));
   s.Send("BACK");
   ASSERT_TRUE(WaitForCursor(s, 25, 6));
   EXPECT_EQ(v.Row(25).substr(0, 6), " BACK ");
@@ -252,10 +228,7 @@ TEST_P(MenuTest, ListAndDelWithNothingMarkedShowTheNotice) {
       EXPECT_NE(v.Row(24).find("\"No\" is default"), std::string::npos);
       s.SendKey("y");
     }
-    ASSERT_TRUE(WaitForScreen(s, "the notice", [&] {
-      return v.Row(24).find("No file(s) selected.") != std::string::npos &&
-             v.Row(25).find("Press any key to continue") != std::string::npos;
-    }));
+    ASSERT_TRUE(WaitForNotice(s, "No file(s) selected."));
     EXPECT_EQ(v.Row(24).substr(0, 40), " No file(s) selected.                   ");
     EXPECT_EQ(v.Row(25).substr(0, 40), " Press any key to continue              ");
     EXPECT_EQ(v.Fg(24, 2), 15);
@@ -273,17 +246,9 @@ TEST_P(MenuTest, DelAnsweredNoDeletesNothingAndOtherKeysRing) {
     SCOPED_TRACE(answer);
     Session s;
     ScreenView v(s);
-    ASSERT_TRUE(StartInMenu(s));
-    s.SendKey("Tab");
-    ASSERT_TRUE(WaitForGrid(s));
-    s.SendKey("Space");  // mark A.TXT
-    ASSERT_TRUE(WaitForCursor(s, 4, 1));
+    ASSERT_TRUE(KelvorSizedTest::StartInMenu(s, {"A.TXT", "B.TXT"}, {"Space"}));  // A.TXT marked
     ASSERT_EQ(v.Char(3, 15), U'←');
-    s.SendKey("Tab");
-    ASSERT_TRUE(WaitForMenu(s));
-    ASSERT_TRUE(MenuKey(s, "d", kMainBar, "Del"));
-    s.SendKey("Enter");
-    ASSERT_TRUE(WaitForCursor(s, 24, 26));  // on the question's N
+    ASSERT_TRUE(OpenCommand(s, "Del"));  // on the question's N
     int bells = s.Bells();
     ASSERT_TRUE(MenuKey(s, answer, kMainBar, "Del"));
     bool rings = std::string(answer) == "Left" || std::string(answer) == "q";

@@ -1,7 +1,6 @@
 // Start-up and every way a run ends: the usage text, argument errors, the
 // screen layout, the closing message and the terminal given back intact.
 #include <csignal>
-#include <fstream>
 
 #include "kelvor_run.h"
 
@@ -168,11 +167,8 @@ TEST_F(StartupTest, ClosingMessageOnTheTerminalScrollsTheLastScreen) {
 
 TEST_F(StartupTest, EarlierTerminalContentsScrollUpRatherThanBeingErased) {
   Session s;
-  Options o;
-  o.argv = {"/bin/sh", "-c", "echo EARLIER LINE; exec \"$0\" A.TXT", KELVOR_BINARY};
-  o.cwd = dir_;
-  o.stdoutFile = "";
-  ASSERT_TRUE(s.Start(o));
+  ASSERT_TRUE(s.Start(Behind({"/bin/sh", "-c", "echo EARLIER LINE; exec \"$0\" \"$@\""},
+                             KelvorOptions({"A.TXT"}, {}, /*toPty=*/true))));
   ASSERT_TRUE(s.WaitForText("TAB toggles"));
   EXPECT_GE(s.ScrolledOffLines(), 1);
   EXPECT_EQ(s.ScreenText().find("EARLIER LINE"), std::string::npos);
@@ -200,10 +196,7 @@ TEST_F(StartupTest, TooSmallTerminalIsRefusedInLinesThatFit) {
 
 TEST_F(StartupTest, NoTerminalIsToldClearly) {
   Session s;
-  Options o;
-  o.argv = {KELVOR_BINARY, "A.TXT"};
-  o.cwd = dir_;
-  o.stdoutFile = Path(".stdout");
+  Options o = KelvorOptions({"A.TXT"});
   o.noControllingTty = true;
   ASSERT_TRUE(s.Start(o));
   EXPECT_EQ(s.WaitExit(), 1);
@@ -250,42 +243,22 @@ TEST_F(StartupTest, SignalsEndTheRunWithTheTerminalRestored) {
   }
 }
 
-// The process state letter from /proc (T when stopped).
-char ProcessState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = all.rfind(')');
-  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
-}
-
-// The first child process of pid, or -1.
-pid_t ChildOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  long child = -1;
-  in >> child;
-  return static_cast<pid_t>(child);
-}
-
 TEST_F(StartupTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
   // A job-control shell, as a user has: it takes the terminal back on the
   // stop, and its fg gives it to kelvor again.
   Session s;
-  Options o;
-  o.argv = {"/bin/bash", "-c", "set -m; \"$0\" A.TXT; read line; fg", KELVOR_BINARY};
-  o.cwd = dir_;
-  o.stdoutFile = Path(".stdout");
-  ASSERT_TRUE(s.Start(o));
+  ASSERT_TRUE(s.Start(Behind({"/bin/bash", "-c", "set -m; \"$0\" \"$@\"; read line; fg"},
+                             KelvorOptions({"A.TXT"}))));
   ASSERT_TRUE(s.WaitForText("TAB toggles"));
   pid_t kelvor = ChildOf(s.Pid());
   ASSERT_GT(kelvor, 0);
   s.SendKey("C-z");
-  for (int i = 0; i < 100 && ProcessState(kelvor) != 'T'; i++) s.Pump(20);
-  ASSERT_EQ(ProcessState(kelvor), 'T');
+  ASSERT_TRUE(s.WaitUntil([&] { return ProcessState(kelvor) == 'T'; }, "kelvor stopped"));
   ExpectNormalModes(s);
   EXPECT_TRUE(s.CursorVisible());
   size_t before = s.OutputSize();
   s.Send("\r");  // the shell's read, then fg
-  for (int i = 0; i < 100 && ProcessState(kelvor) == 'T'; i++) s.Pump(20);
+  ASSERT_TRUE(s.WaitUntil([&] { return ProcessState(kelvor) != 'T'; }, "kelvor running again"));
   ASSERT_TRUE(WaitForScreen(s, "the screen drawn again", [&] {
     return s.OutputSize() > before + 500 && ScreenView(s).CursorAt(3, 1);
   }));

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -13,20 +12,10 @@
 namespace e2e {
 namespace {
 
-const char kArjPath[] = "PATH=/usr/bin:/bin";
-
 using TerminalFaultTest = KelvorTest;
 
-// The screen's cell (row, column) holds the SelectionMark.
+// The screen's cell (row, column) holds the selection mark.
 bool MarkAt(const Session& s, int row, int column) { return s.Char(row, column) == U'\u2190'; }
-
-// The highlighted word of the menu bar (bright white on row 24).
-std::string Highlighted(const Session& s) {
-  std::string word;
-  for (int c = 2; c <= 40; c++)
-    if (s.Fg(24, c) == 15 && s.Char(24, c) != U' ') word += static_cast<char>(s.Char(24, c));
-  return word;
-}
 
 // A closed standard descriptor at start is opened on /dev/null before
 // anything else, so the terminal does not take its place and the archiver
@@ -37,8 +26,7 @@ TEST_F(TerminalFaultTest, ClosedStandardDescriptorsTakeNothingTheArchiverWrites)
   const std::string b(3000, 'b');
   for (int closed : {0, 1, 2}) {
     SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
-    RemoveTree(dir_);
-    dir_ = MakeTempDir();
+    FreshDir();
     MakeFile("a.txt", a);
     MakeFile("b.txt", b);
     // The archiver is the real arj behind a script that notes what its
@@ -54,32 +42,9 @@ TEST_F(TerminalFaultTest, ClosedStandardDescriptorsTakeNothingTheArchiverWrites)
               "exec /usr/bin/arj \"$@\"\n");
     ASSERT_EQ(chmod((bin + "/arj").c_str(), 0755), 0);
 
-    Session s;
-    Options o;
-    o.argv = {KELVOR_BINARY, "a.txt", "b.txt"};
-    o.cwd = dir_;
-    o.env = {"PATH=" + bin + ":/usr/bin:/bin"};
-    o.stdoutFile = Path(".stdout");
+    Options o = KelvorOptions({"a.txt", "b.txt"}, {"PATH=" + bin + ":/usr/bin:/bin"});
     o.closedFds = {closed};
-    ASSERT_TRUE(s.Start(o)) << s.Error();
-    ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-    s.SendKey("Space");
-    ASSERT_TRUE(s.WaitUntil([&] { return MarkAt(s, 3, 15); }, "a.txt marked"));
-    s.SendKey("Space");
-    ASSERT_TRUE(s.WaitUntil([&] { return MarkAt(s, 4, 15); }, "b.txt marked"));
-    s.SendKey("Tab");
-    ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-    s.SendKey("a");
-    s.SendKey("Enter");
-    ASSERT_TRUE(s.WaitForRowText(24, " Add  Store  Return"));
-    s.SendKey("s");
-    ASSERT_TRUE(s.WaitUntil([&] { return Highlighted(s) == "Store"; }, "Store highlighted"));
-    s.SendKey("Enter");
-    ASSERT_TRUE(s.WaitForText("Enter archive name:"));
-    s.Send("BK");
-    ASSERT_TRUE(s.WaitForRowText(25, " BK "));
-    s.SendKey("Enter");
-    ASSERT_EQ(s.WaitExit(20000), 0) << s.Dump();
+    ASSERT_EQ(Run(o, 2, Marks(2), "Store", "BK"), 0);
 
     std::istringstream fds(ReadFile(Path("fds")));
     std::string fd0, fd1, fd2;
@@ -99,14 +64,8 @@ TEST_F(TerminalFaultTest, ClosedStandardDescriptorsTakeNothingTheArchiverWrites)
     // arj itself takes the archive apart again, in a directory of its own.
     std::string out = Path("out");
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    Session x;
-    Options xo;
-    xo.argv = {"arj", "x", "-y", Path("BK.arj")};
-    xo.cwd = out;
-    xo.env = {kArjPath};
-    xo.noControllingTty = true;
-    ASSERT_TRUE(x.Start(xo)) << x.Error();
-    EXPECT_EQ(x.WaitExit(20000), 0) << x.Output();
+    std::string unpacked;
+    EXPECT_EQ(RunArj({"x", "-y", Path("BK.arj")}, out, &unpacked), 0) << unpacked;
     std::string backA = ReadFile(out + "/a.txt"), backB = ReadFile(out + "/b.txt");
     EXPECT_TRUE(backA == a) << "a.txt came back as " << backA.size() << " bytes";
     EXPECT_TRUE(backB == b) << "b.txt came back as " << backB.size() << " bytes";
@@ -133,7 +92,7 @@ TEST_F(TerminalFaultTest, TooFewDescriptorsNameTheCauseNotAMissingTerminal) {
     o.noControllingTty = true;
     o.openFilesLimit = 3;
     ASSERT_TRUE(probe.Start(o)) << probe.Error();
-    probe.WaitExit();
+    ASSERT_NE(probe.WaitExit(), -1) << probe.Dump();
     if (probe.Output().find("error while loading shared libraries") != std::string::npos)
       GTEST_SKIP() << "this kelvor can't be loaded at ulimit -n 3: " << probe.Output();
   }
@@ -141,10 +100,7 @@ TEST_F(TerminalFaultTest, TooFewDescriptorsNameTheCauseNotAMissingTerminal) {
     SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
     MakeFile("A.TXT");
     Session s;
-    Options o;
-    o.argv = {KELVOR_BINARY, "A.TXT"};
-    o.cwd = dir_;
-    o.stdoutFile = Path(".stdout");
+    Options o = KelvorOptions({"A.TXT"});
     o.openFilesLimit = c.limit;
     ASSERT_TRUE(s.Start(o)) << s.Error();
     EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
@@ -161,12 +117,7 @@ class FailedWriteTest : public KelvorTest {
  protected:
   void SetUp() override {
     KelvorTest::SetUp();
-    Session probe;
-    Options o;
-    o.argv = {"strace", "-f", "-o", "/dev/null", "true"};
-    o.noControllingTty = true;
-    if (!probe.Start(o)) GTEST_SKIP() << "no strace: " << probe.Error();
-    if (probe.WaitExit() != 0) GTEST_SKIP() << "strace can't trace here: " << probe.Output();
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot run here";
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) MakeFile(name);
   }
 
@@ -187,20 +138,13 @@ class FailedWriteTest : public KelvorTest {
   }
 
   // The trace goes to the file logName, one for each run.
-  void Run(Session& s, int failWrite, const std::string& logName) {
-    Options o;
-    o.argv = {"strace", "-f", "-o", Path(logName), "-s", "4096", "-e", "trace=write"};
+  void RunTraced(Session& s, int failWrite, const std::string& logName) {
+    std::vector<std::string> strace = {"strace", "-f", "-o", Path(logName), "-s", "4096", "-e", "trace=write"};
     if (failWrite > 0) {
-      o.argv.push_back("-e");
-      o.argv.push_back("inject=write:error=EIO:when=" + std::to_string(failWrite));
+      strace.push_back("-e");
+      strace.push_back("inject=write:error=EIO:when=" + std::to_string(failWrite));
     }
-    for (const char* arg : {KELVOR_BINARY, "a.txt", "b.txt", "c.txt"}) o.argv.push_back(arg);
-    o.cwd = dir_;
-    o.stdoutFile = Path(".stdout");
-    // The leak checker of a sanitizer build refuses to run under ptrace.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    o.env = {std::string("ASAN_OPTIONS=") + (asan && *asan ? asan + std::string(":") : "") +
-             "detect_leaks=0"};
+    Options o = Behind(strace, KelvorOptions({"a.txt", "b.txt", "c.txt"}, {NoLeakCheck()}));
     ASSERT_TRUE(s.Start(o)) << s.Error();
     // The scroll of the earlier contents, then the first frame.
     int writes = 2;
@@ -211,7 +155,7 @@ class FailedWriteTest : public KelvorTest {
       ASSERT_TRUE(s.WaitUntil([&] { return LoggedWrites(logName) >= writes; },
                               std::string("the frame after ") + key));
     }
-    EXPECT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+    ASSERT_TRUE(WaitForMenu(s));
   }
 
   // The first cell where the two screens differ, or "" when none does.
@@ -230,7 +174,7 @@ class FailedWriteTest : public KelvorTest {
 
 TEST_F(FailedWriteTest, AFrameThatFailedIsFollowedByAWholeScreen) {
   Session want;
-  ASSERT_NO_FATAL_FAILURE(Run(want, 0, ".strace-none"));
+  ASSERT_NO_FATAL_FAILURE(RunTraced(want, 0, ".strace-none"));
   ASSERT_TRUE(MarkAt(want, 3, 15)) << want.Dump();
   struct Case {
     const char* frame;
@@ -244,7 +188,7 @@ TEST_F(FailedWriteTest, AFrameThatFailedIsFollowedByAWholeScreen) {
     SCOPED_TRACE(c.frame);
     Session got;
     std::string logName = ".strace-" + std::to_string(c.write);
-    ASSERT_NO_FATAL_FAILURE(Run(got, c.write, logName));
+    ASSERT_NO_FATAL_FAILURE(RunTraced(got, c.write, logName));
     std::string injected = InjectedWrite(logName);
     ASSERT_NE(injected.find(c.holds), std::string::npos) << "failed write: " << injected;
     EXPECT_EQ(Difference(want, got), "") << got.Dump();
@@ -258,25 +202,17 @@ TEST_F(FailedWriteTest, AFrameThatFailedIsFollowedByAWholeScreen) {
 TEST_F(TerminalFaultTest, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABell) {
   MakeFile("A.TXT");
   Session s;
-  ASSERT_TRUE(StartKelvor(s, {"A.TXT"}));
-  ASSERT_TRUE(s.WaitForText("SPACE selects/deselects file"));
-  s.SendKey("Space");
-  ASSERT_TRUE(s.WaitUntil([&] { return MarkAt(s, 3, 15); }, "A.TXT marked"));
-  s.SendKey("Tab");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
-  s.SendKey("d");
-  s.SendKey("Enter");
-  ASSERT_TRUE(s.WaitForText("Delete marked files?"));
+  ASSERT_TRUE(StartInMenu(s, {"A.TXT"}, {"Space"}));
+  ASSERT_TRUE(OpenCommand(s, "Del"));
   s.Resize(20, 80);
   ASSERT_TRUE(s.WaitForText("KELVOR needs a terminal of at least 80x24."));
   int bells = s.Bells();
   s.Send("y\r");  // yes, or else Enter for no: neither may count unseen
   ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() >= bells + 2; }, "a bell for each hidden key"));
   s.Resize(25, 80);
-  ASSERT_TRUE(s.WaitForText("Delete marked files?"));
+  ASSERT_TRUE(WaitForQuestion(s));
   EXPECT_TRUE(Exists(Path("A.TXT")));
-  s.SendKey("n");
-  ASSERT_TRUE(s.WaitForText("ENTER selects command, ESC Quits"));
+  ASSERT_TRUE(MenuKey(s, "n", kMainBar, "Del"));
   s.SendKey("Esc");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_EQ(Stdout(), kClosing);
