@@ -1,0 +1,196 @@
+// The file system on Windows: DOS attributes as the system keeps them, the
+// scratch list (made new, written as a text file in the archiver's code
+// page), deletes. Descriptors are the C run-time's, each over a handle.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/windows/archiver.h"
+#include "platform/windows/win.h"
+
+namespace platform {
+
+void SetErrnoFromLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    default: errno = EIO; break;
+  }
+}
+
+// The DOS attribute bits: read-only, hidden, system, directory, archive.
+// Windows adds bits DOS never had (not content indexed 0x2000, compressed,
+// reparse point, offline, ...): with them a plain directory would be
+// listed as if it carried a DOS mark.
+constexpr DWORD kDosAttributeBits = 0x37;
+
+int GetAttributes(const char* name) {
+  std::wstring wide;
+  if (!WidenName(name, wide)) return -1;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+  return static_cast<int>(attributes & kDosAttributeBits);
+}
+
+bool IsPlainDirectory(const char* name) { return GetAttributes(name) == kAttrDirectory; }
+
+bool EntryExists(const char* name) {
+  std::wstring wide;
+  return WidenName(name, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+// The descriptor of the scratch list: what is written to it is text for
+// the archiver (line ends CR LF, names in its code page).
+int ListFd = -1;
+
+bool WriteHandleAll(HANDLE handle, const char* bytes, size_t size) {
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes, chunk, &written, nullptr)) {
+      SetErrnoFromLastError();
+      return false;
+    }
+    if (written == 0) return false;  // no progress and no reason: give up rather than spin
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Which file a handle is open on.
+bool SameFileAs(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x, y;
+  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+// Marks the file open on handle to go when its last handle closes.
+bool DeleteOnClose(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
+int CreateNewFile(const char* name, int& held) {
+  std::wstring wide;
+  if (!WidenName(name, wide)) {
+    errno = EINVAL;
+    return -1;
+  }
+  // CREATE_NEW: an entry of that name, of any kind, makes it fail; a link
+  // is never followed. Others may read it (the archiver), no one may
+  // delete or rename it while it is written.
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    SetErrnoFromLastError();
+    // A directory of that name may answer "access denied".
+    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
+      errno = EEXIST;
+    return -1;
+  }
+  // The second handle takes no data access, so it stands in no one's way
+  // (the archiver opens the list as it likes), and keeps the file known
+  // until DeleteHeldFile.
+  HANDLE keep = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  int fd = -1;
+  held = -1;
+  if (keep != INVALID_HANDLE_VALUE && SameFileAs(file, keep)) {
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd >= 0) held = _open_osfhandle(reinterpret_cast<intptr_t>(keep), _O_RDONLY | _O_BINARY);
+  }
+  if (held < 0) {
+    SetErrnoFromLastError();
+    int saved = errno;
+    DeleteOnClose(file);
+    if (fd >= 0)
+      _close(fd);
+    else
+      CloseHandle(file);
+    if (keep != INVALID_HANDLE_VALUE) CloseHandle(keep);
+    errno = saved;
+    return -1;
+  }
+  ListFd = fd;
+  return fd;
+}
+
+bool DeleteHeldFile(const char* name, int held) {
+  HANDLE keep = reinterpret_cast<HANDLE>(_get_osfhandle(held));
+  std::wstring wide;
+  bool deleted = false;
+  if (WidenName(name, wide)) {
+    // The entry now under the name is deleted only while it is the held
+    // file, through the handle that was checked: nothing can come between.
+    HANDLE named = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named != INVALID_HANDLE_VALUE) {
+      deleted = SameFileAs(named, keep) && DeleteOnClose(named);
+      CloseHandle(named);
+    }
+  }
+  _close(held);
+  return deleted;
+}
+
+bool WriteToHandle(HANDLE handle, const char* bytes, size_t size) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(handle, &mode)) return WriteHandleAll(handle, bytes, size);
+  // The console takes characters, not bytes in some code page.
+  std::wstring wide;
+  WidenName(std::string(bytes, size).c_str(), wide);
+  const wchar_t* p = wide.c_str();
+  size_t left = wide.size();
+  while (left > 0) {
+    DWORD written = 0;
+    DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+    if (!WriteConsoleW(handle, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    left -= written;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t size) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  if (fd != ListFd) return WriteToHandle(handle, bytes, size);
+  std::string text;
+  if (!EncodeForArchiver(std::string(bytes, size).c_str(), kArchiverListCodePage, text)) {
+    errno = EILSEQ;  // a name the archiver could not read back
+    return false;
+  }
+  return WriteHandleAll(handle, text.data(), text.size());
+}
+
+bool CloseFile(int fd) {
+  if (fd == ListFd) ListFd = -1;
+  return _close(fd) == 0;
+}
+
+bool DeleteFile(const char* name) {
+  std::wstring wide;
+  return WidenName(name, wide) && DeleteFileW(wide.c_str()) != 0;
+}
+
+}  // namespace platform

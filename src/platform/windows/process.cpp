@@ -1,0 +1,172 @@
+// The archiver's run on Windows: arj.exe (or arj32.exe) looked for along
+// PATH alone, never in the current directory unless PATH names it (not by
+// CreateProcess's own search, which looks in the program's and the
+// current directory first), started with a command line quoted for the
+// Microsoft C run-time, and waited for.
+#include "platform/process.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/windows/archiver.h"
+#include "platform/windows/cmdline.h"
+#include "platform/windows/console.h"
+#include "platform/windows/win.h"
+
+namespace platform {
+
+namespace {
+
+void SetError(char* error, size_t size, const char* text) {
+  if (error && size > 0) std::snprintf(error, size, "%s", text);
+}
+
+bool EncodeInCodePage(const std::wstring& wide, UINT codePage, std::string& out) {
+  if (wide.empty()) return true;
+  const int length = static_cast<int>(wide.size());
+  if (codePage == CP_UTF8) {
+    // Takes no default character; every character has its form.
+    int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return false;
+    std::string bytes(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, bytes.data(), n, nullptr, nullptr);
+    out += bytes;
+    return true;
+  }
+  BOOL usedDefault = FALSE;
+  int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr,
+                              &usedDefault);
+  if (n <= 0 || usedDefault) return false;
+  std::string bytes(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, bytes.data(), n, nullptr,
+                      &usedDefault);
+  if (usedDefault) return false;
+  out += bytes;
+  return true;
+}
+
+// The program file along PATH: in each entry in order, name.exe and then
+// name32.exe. A relative entry ("." too) names a directory below the
+// current one, as the user asked; an empty one names nothing.
+bool FindProgram(const char* name, std::wstring& found) {
+  DWORD length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (length == 0) return false;
+  std::wstring pathWide(length, L'\0');
+  length = GetEnvironmentVariableW(L"PATH", pathWide.data(), length);
+  std::string path = NarrowName(pathWide.c_str(), length);
+  const std::string candidates[] = {std::string(name) + ".exe", std::string(name) + "32.exe"};
+  std::string entry;
+  for (const char* rest = path.c_str(); NextPathEntry(rest, entry);) {
+    for (const std::string& candidate : candidates) {
+      std::wstring wide;
+      if (!WidenName(JoinPath(entry, candidate.c_str()).c_str(), wide)) continue;
+      DWORD attributes = GetFileAttributesW(wide.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      // Made absolute now: CreateProcessW would otherwise search again.
+      wchar_t full[MAX_PATH * 4];
+      DWORD n = GetFullPathNameW(wide.c_str(), sizeof full / sizeof full[0], full, nullptr);
+      if (n == 0 || n >= sizeof full / sizeof full[0]) continue;
+      found.assign(full, n);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A standard handle for the archiver, or none. It must be inheritable to
+// reach it (the console's own handles before Windows 8 are not handles of
+// the kind, and reach it all the same).
+HANDLE StandardHandle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return nullptr;
+  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return handle;
+}
+
+}  // namespace
+
+bool EncodeForArchiver(const char* utf8, ArchiverCodePage which, std::string& out) {
+  out.clear();
+  std::wstring wide;
+  if (!WidenName(utf8, wide)) return false;
+  if (which == kArchiverArgumentCodePage) {
+    std::string ignored;
+    return EncodeInCodePage(wide, GetACP(), ignored) && EncodeInCodePage(wide, GetOEMCP(), out);
+  }
+  // The list's lines: LF becomes CR LF.
+  size_t start = 0;
+  for (;;) {
+    size_t end = wide.find(L'\n', start);
+    if (!EncodeInCodePage(wide.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start),
+                          GetOEMCP(), out))
+      return false;
+    if (end == std::wstring::npos) return true;
+    out += "\r\n";
+    start = end + 1;
+  }
+}
+
+int RunProgram(const char* file, const char* const* argv, char* error, size_t size) {
+  if (error && size > 0) error[0] = '\0';
+  std::wstring program;
+  if (!FindProgram(file, program)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "no %s.exe or %s32.exe along PATH", file, file);
+    SetError(error, size, text);
+    return -1;
+  }
+  // Its C run-time hands it its arguments in the ANSI code page, with a
+  // near form for a character the page lacks: such a name would reach
+  // another file.
+  for (const char* const* arg = argv + 1; *arg != nullptr; arg++) {
+    std::string ignored;
+    if (!EncodeForArchiver(*arg, kArchiverArgumentCodePage, ignored)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "an argument holds a character that code pages %u and %u lack",
+                    GetACP(), GetOEMCP());
+      SetError(error, size, text);
+      return -1;
+    }
+  }
+  std::string line;
+  std::wstring wideLine;
+  if (!BuildCommandLine(argv, line) || !WidenName(line.c_str(), wideLine)) {
+    SetError(error, size, "its command line cannot be built");
+    return -1;
+  }
+
+  STARTUPINFOW startup;
+  std::memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = StandardHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = StandardHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = StandardHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process;
+  // Inherited: the standard handles; every other handle of ours is made
+  // not inheritable.
+  LeaveInterruptToChild(true);
+  BOOL started = CreateProcessW(program.c_str(), wideLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &startup, &process);
+  if (!started) {
+    LeaveInterruptToChild(false);
+    char text[160];
+    std::snprintf(text, sizeof text, "CreateProcess failed with error %lu", GetLastError());
+    SetError(error, size, text);
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  LeaveInterruptToChild(false);
+  // An exit code past INT_MAX is an exception's: Ctrl-C's is told as on
+  // POSIX; any other is a failure all the same.
+  if (code == 0xC000013A) return 130;  // STATUS_CONTROL_C_EXIT
+  if (code > INT_MAX) return 255;
+  return static_cast<int>(code);
+}
+
+}  // namespace platform

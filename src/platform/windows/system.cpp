@@ -1,0 +1,76 @@
+// Standard output, printable names and the current directory on Windows,
+// where names are UTF-16 and KELVOR holds them as UTF-8.
+#include "platform/system.h"
+
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/windows/win.h"
+#include "text/utf8.h"
+
+namespace platform {
+
+bool OpenClosedStandardDescriptors() {
+  // Here a handle opened later never takes a standard one's place; a
+  // missing one is put on NUL all the same, so that the archiver gets one.
+  const DWORD kWhich[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD which : kWhich) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE nul = CreateFileW(L"NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    if (nul == INVALID_HANDLE_VALUE || !SetStdHandle(which, nul)) return false;
+  }
+  return true;
+}
+
+void WriteOutput(const char* text) {
+  // A failure has nowhere left to be told. On the console the text goes
+  // as characters; redirected, as the UTF-8 bytes it is.
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) WriteToHandle(out, text, std::strlen(text));
+}
+
+void MakePrintableName(const char* name, char* out, size_t size) {
+  if (size == 0) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  size_t o = 0;
+  while (*p && o + 1 < size) {
+    if (*p < 0x80) {
+      out[o++] = (*p < 0x20 || *p == 0x7F) ? '?' : static_cast<char>(*p);
+      p++;
+      continue;
+    }
+    // Well formed, and no C1 control (those act as escapes on some
+    // terminals a console may be shown in).
+    char32_t cp = 0;
+    int len = text::DecodeUtf8(p, cp);
+    if (len == 0 || (cp >= 0x80 && cp < 0xA0)) {
+      out[o++] = '?';
+      p++;
+      continue;
+    }
+    if (o + static_cast<size_t>(len) + 1 > size) break;
+    std::memcpy(out + o, p, static_cast<size_t>(len));
+    o += static_cast<size_t>(len);
+    p += len;
+  }
+  out[o] = '\0';
+}
+
+text::Charset LocaleCharset() { return text::Charset::kUtf8; }
+
+bool GetCurrentDirectory(char* buffer, size_t size) {
+  DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return false;
+  std::wstring wide(length, L'\0');
+  length = GetCurrentDirectoryW(length, wide.data());
+  if (length == 0 || length >= wide.size()) return false;
+  std::string name = NarrowName(wide.c_str(), length);
+  if (name.size() + 1 > size) return false;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return true;
+}
+
+}  // namespace platform

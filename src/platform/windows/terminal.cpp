@@ -1,0 +1,403 @@
+// The console driver: the Windows console's own character cells carry the
+// DOS attribute byte, so the model goes out cell for cell (only the rows
+// that changed, no colour mapping); keys come as console key events;
+// Ctrl-C, Ctrl-Break and the closing of the console come to a handler
+// that the system runs on a thread of its own, which only notes them and
+// wakes the key wait.
+#include "platform/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/windows/cells.h"
+#include "platform/windows/console.h"
+#include "platform/windows/keymap.h"
+#include "platform/windows/win.h"
+#include "screen/textscreen.h"
+#include "text/characters.h"
+
+namespace platform {
+
+// The pure key mapping spells out the values of windows.h.
+static_assert(kVkBack == VK_BACK && kVkTab == VK_TAB && kVkReturn == VK_RETURN && kVkShift == VK_SHIFT);
+static_assert(kVkControl == VK_CONTROL && kVkMenu == VK_MENU && kVkEscape == VK_ESCAPE);
+static_assert(kVkPrior == VK_PRIOR && kVkNext == VK_NEXT && kVkEnd == VK_END && kVkHome == VK_HOME);
+static_assert(kVkLeft == VK_LEFT && kVkUp == VK_UP && kVkRight == VK_RIGHT && kVkDown == VK_DOWN);
+static_assert(kVkInsert == VK_INSERT && kVkDelete == VK_DELETE && kVkClear == VK_CLEAR);
+static_assert(kVkNumpad0 == VK_NUMPAD0 && kVkNumpad9 == VK_NUMPAD9 && kVkF1 == VK_F1 && kVkF12 == VK_F12);
+static_assert(kRightAltPressed == RIGHT_ALT_PRESSED && kLeftAltPressed == LEFT_ALT_PRESSED);
+static_assert(kRightCtrlPressed == RIGHT_CTRL_PRESSED && kLeftCtrlPressed == LEFT_CTRL_PRESSED);
+static_assert(kShiftPressed == SHIFT_PRESSED && kEnhancedKey == ENHANCED_KEY);
+static_assert(kLeadingHalf == COMMON_LVB_LEADING_BYTE && kTrailingHalf == COMMON_LVB_TRAILING_BYTE);
+static_assert(sizeof(ConsoleCell) == sizeof(CHAR_INFO));
+
+namespace {
+
+// The fewest rows that show the screen: on 24 the title row is left out.
+constexpr int kMinRows = screen::kRows - 1;
+// How often the window's size is looked at while a key is awaited: a
+// window made taller or lower over a larger buffer sends no event.
+constexpr DWORD kSizeCheckMs = 250;
+
+// The driver's state, reset to these values when the console is let go.
+struct ConsoleState {
+  HANDLE in = INVALID_HANDLE_VALUE;   // CONIN$, whatever standard input is
+  HANDLE out = INVALID_HANDLE_VALUE;  // CONOUT$, whatever standard output is
+  // What the console had at the start, put back at every end.
+  DWORD savedInputMode = 0, savedOutputMode = 0;
+  CONSOLE_CURSOR_INFO savedCursor = {25, TRUE};
+  WORD savedAttributes = 0x07;
+  bool ourModes = false;    // our input mode is on: the screen is ours
+  int windowRows = screen::kRows, windowColumns = screen::kColumns;
+  COORD bufferSize = {0, 0};
+  bool tooSmall = false;
+  int firstRow = 0;         // model rows left out at the top: 1 on 24 rows
+  COORD origin = {0, 0};    // the buffer cell that shows model row firstRow, column 1
+  bool clearFirst = false;  // the window's contents are stale: clear it first
+  // What the console shows of the model, as far as we know it.
+  ConsoleCell front[screen::kRows][screen::kColumns] = {};
+  bool frontValid = false;
+  COORD frontCursor = {-1, -1};
+  ConsoleCursor frontCursorInfo = {0, false};
+  bool frontCursorKnown = false;
+  ConsoleKeyState keyState = {};
+  bool handlerSet = false;
+};
+ConsoleState Console;
+
+// Shared with the control handler, which runs on a thread of its own.
+HANDLE Wake = nullptr;                 // set by the handler, made once
+volatile LONG Terminate = 0;           // the status a control event ends the run with
+volatile LONG ChildOwnsInterrupt = 0;
+
+// On the system's thread: note, wake the wait, and let the run end itself.
+BOOL WINAPI NoteControlEvent(DWORD type) {
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
+    if (ChildOwnsInterrupt) return TRUE;
+    InterlockedCompareExchange(&Terminate, 130, 0);  // as SIGINT on POSIX
+    if (Wake) SetEvent(Wake);
+    return TRUE;
+  }
+  // The console closes, or the user logs off: a hang-up. The process ends
+  // once this returns, so it waits for the main thread to end the run
+  // (the system's own limit cuts it short).
+  InterlockedCompareExchange(&Terminate, 129, 0);
+  if (Wake) SetEvent(Wake);
+  Sleep(10000);
+  return TRUE;
+}
+
+bool ReadInfo(CONSOLE_SCREEN_BUFFER_INFO& info) { return GetConsoleScreenBufferInfo(Console.out, &info) != 0; }
+
+void EnterOurModes() {
+  // Keys as events: no line editing, no echo, no mouse, no terminal
+  // sequences for keys; Ctrl-C to the handler; resizes as events.
+  DWORD input = Console.savedInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
+                                                     0x0200 /* ENABLE_VIRTUAL_TERMINAL_INPUT */);
+  SetConsoleMode(Console.in, input | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
+  // The bell rings rather than shows as a glyph.
+  SetConsoleMode(Console.out, Console.savedOutputMode | ENABLE_PROCESSED_OUTPUT);
+  Console.ourModes = true;
+}
+
+void LeaveOurModes() {
+  if (!Console.ourModes) return;
+  SetConsoleMode(Console.in, Console.savedInputMode);
+  SetConsoleMode(Console.out, Console.savedOutputMode);
+  SetConsoleCursorInfo(Console.out, &Console.savedCursor);
+  Console.frontCursorKnown = false;
+  Console.ourModes = false;
+}
+
+// Blanks the whole window in the console's own colours.
+void ClearWindow(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  const DWORD width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
+  for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; y++) {
+    COORD at = {info.srWindow.Left, y};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(Console.out, L' ', width, at, &done);
+    FillConsoleOutputAttribute(Console.out, Console.savedAttributes, width, at, &done);
+  }
+}
+
+// Reads the window's size; with force, or when it changed, the next frame
+// clears the window and draws everything where the window now stands.
+void CheckSize(bool force) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!ReadInfo(info)) return;
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const bool changed = rows != Console.windowRows || columns != Console.windowColumns || info.dwSize.X != Console.bufferSize.X ||
+                       info.dwSize.Y != Console.bufferSize.Y;
+  if (!force && !changed) return;
+  Console.windowRows = rows;
+  Console.windowColumns = columns;
+  Console.bufferSize = info.dwSize;
+  Console.tooSmall = rows < kMinRows || columns < screen::kColumns;
+  Console.firstRow = rows == kMinRows ? 1 : 0;
+  Console.clearFirst = true;
+  Console.frontValid = false;
+}
+
+void PlaceCursor(const screen::TextScreen& model) {
+  // A cursor on a row left out stands on the top row.
+  const int row = model.row - 1 > Console.firstRow ? model.row - 1 - Console.firstRow : 0;
+  COORD at = {static_cast<SHORT>(Console.origin.X + model.column - 1), static_cast<SHORT>(Console.origin.Y + row)};
+  ConsoleCursor cursor = CursorFromShape(model.cursorShape);
+  if (!Console.frontCursorKnown || cursor.size != Console.frontCursorInfo.size || cursor.visible != Console.frontCursorInfo.visible) {
+    CONSOLE_CURSOR_INFO ci = {cursor.size, cursor.visible ? TRUE : FALSE};
+    SetConsoleCursorInfo(Console.out, &ci);
+    Console.frontCursorInfo = cursor;
+  }
+  if (!Console.frontCursorKnown || at.X != Console.frontCursor.X || at.Y != Console.frontCursor.Y) {
+    SetConsoleCursorPosition(Console.out, at);
+    Console.frontCursor = at;
+  }
+  Console.frontCursorKnown = true;
+}
+
+const wchar_t kTooSmallNotice[] = L"KELVOR needs a console window of at least 80x24.";
+
+// Sends one frame: the rows of the model that changed, or the notice of a
+// window too small to show it.
+void DrawModel() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (Console.clearFirst && ReadInfo(info)) {
+    ClearWindow(info);
+    Console.origin = {info.srWindow.Left, info.srWindow.Top};
+    Console.clearFirst = false;
+    Console.frontCursorKnown = false;
+  }
+  if (Console.tooSmall) {
+    if (Console.frontValid) return;
+    DWORD done = 0;
+    WriteConsoleOutputCharacterW(Console.out, kTooSmallNotice, static_cast<DWORD>(wcslen(kTooSmallNotice)), Console.origin, &done);
+    SetConsoleCursorPosition(Console.out, Console.origin);
+    Console.frontValid = true;
+    Console.frontCursorKnown = false;
+    return;
+  }
+  const screen::TextScreen& model = screen::Screen;
+  static ConsoleCell rows[screen::kRows][screen::kColumns];
+  bool changed[screen::kRows] = {};
+  for (int r = Console.firstRow; r < screen::kRows; r++) {
+    MakeConsoleRow(model.cells[r], rows[r]);
+    changed[r] = !Console.frontValid || std::memcmp(rows[r], Console.front[r], sizeof rows[r]) != 0;
+  }
+  bool written = true;
+  // One call for each run of changed rows.
+  for (int r = Console.firstRow; r < screen::kRows;) {
+    if (!changed[r]) {
+      r++;
+      continue;
+    }
+    int end = r;
+    while (end + 1 < screen::kRows && changed[end + 1]) end++;
+    const SHORT top = static_cast<SHORT>(Console.origin.Y + r - Console.firstRow);
+    SMALL_RECT rect = {Console.origin.X, top, static_cast<SHORT>(Console.origin.X + screen::kColumns - 1),
+                       static_cast<SHORT>(top + end - r)};
+    COORD size = {screen::kColumns, static_cast<SHORT>(end - r + 1)};
+    COORD from = {0, 0};
+    if (WriteConsoleOutputW(Console.out, reinterpret_cast<const CHAR_INFO*>(rows[r]), size, from, &rect))
+      std::memcpy(Console.front[r], rows[r], sizeof(rows[r][0]) * screen::kColumns * (end - r + 1));
+    else
+      written = false;
+    r = end + 1;
+  }
+  // What the console shows is no longer known: the next frame draws all.
+  Console.frontValid = written;
+  PlaceCursor(model);
+}
+
+// Sounds the bell count times on the console.
+void RingBells(int count) {
+  wchar_t bells[64];
+  for (wchar_t& b : bells) b = L'\a';
+  while (count > 0) {
+    DWORD n = count < 64 ? static_cast<DWORD>(count) : 64;
+    DWORD done = 0;
+    WriteConsoleW(Console.out, bells, n, &done, nullptr);
+    count -= static_cast<int>(n);
+  }
+}
+
+void SendBells() { RingBells(screen::TakeBells()); }
+
+// Keys typed while the notice hides the screen were typed blind: each is
+// dropped with a bell, never acted on.
+void QueueCode(uint16_t code, int times) {
+  for (int i = 0; i < times; i++) {
+    if (Console.tooSmall)
+      RingBells(1);
+    else
+      screen::QueueKey(code);
+  }
+}
+
+// Reads the events that wait, without blocking.
+void ReadWaiting() {
+  for (;;) {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(Console.in, &count) || count == 0) return;
+    INPUT_RECORD records[64];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(Console.in, records, count < 64 ? count : 64, &got) || got == 0) return;
+    for (DWORD i = 0; i < got; i++) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        CheckSize(true);
+      } else if (record.EventType == KEY_EVENT) {
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        ConsoleKeyEvent event = {key.bKeyDown != 0, key.wVirtualKeyCode, key.dwControlKeyState,
+                                 static_cast<char16_t>(key.uChar.UnicodeChar)};
+        uint16_t code = MapConsoleKey(Console.keyState, event);
+        if (code != kNoKey) QueueCode(code, key.wRepeatCount > 0 ? key.wRepeatCount : 1);
+      }
+    }
+  }
+}
+
+void PollKeys() {
+  if (!Console.ourModes) return;
+  HandlePendingSignals();
+  ReadWaiting();
+}
+
+// Draws the model, then blocks until at least one key code is queued.
+void WaitForKeys() {
+  for (;;) {
+    PollKeys();
+    if (screen::QueuedCodes() > 0) return;
+    DrawModel();
+    HANDLE handles[2] = {Console.in, Wake};
+    if (WaitForMultipleObjects(2, handles, FALSE, kSizeCheckMs) == WAIT_TIMEOUT) CheckSize(false);
+  }
+}
+
+// The screen's keyboard: the bells first, then the keys.
+void FillKeyQueue(bool wait) {
+  SendBells();
+  if (wait)
+    WaitForKeys();
+  else
+    PollKeys();
+}
+
+// Gives back what OpenTerminal took, in the state it found it.
+void ForgetConsole() {
+  if (Console.handlerSet) SetConsoleCtrlHandler(NoteControlEvent, FALSE);
+  if (Console.in != INVALID_HANDLE_VALUE) CloseHandle(Console.in);
+  if (Console.out != INVALID_HANDLE_VALUE) CloseHandle(Console.out);
+  Console = ConsoleState();
+}
+
+bool FailToOpen(char* message, size_t size, const char* text) {
+  std::snprintf(message, size, "%s\n", text);
+  ForgetConsole();
+  return false;
+}
+
+// The earlier contents of the window scroll up out of view, as a clearing
+// of the screen scrolls them: line ends from the window's last row.
+void ScrollAside(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  COORD bottom = {info.srWindow.Left, info.srWindow.Bottom};
+  SetConsoleCursorPosition(Console.out, bottom);
+  SetConsoleTextAttribute(Console.out, Console.savedAttributes);
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  for (int i = 0; i < rows; i++) {
+    DWORD done = 0;
+    WriteConsoleW(Console.out, L"\n", 1, &done, nullptr);
+  }
+}
+
+}  // namespace
+
+void LeaveInterruptToChild(bool leave) { InterlockedExchange(&ChildOwnsInterrupt, leave ? 1 : 0); }
+
+bool OpenTerminal(int fd, char* message, size_t size) {
+  // The console itself, whatever standard input and output are; a
+  // descriptor of another terminal has no console behind it here.
+  if (fd != kControllingTerminal) return FailToOpen(message, size, "KELVOR runs in the console alone.");
+  Console.in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  Console.out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (Console.in == INVALID_HANDLE_VALUE || Console.out == INVALID_HANDLE_VALUE ||
+      !GetConsoleMode(Console.in, &Console.savedInputMode) ||
+      !GetConsoleMode(Console.out, &Console.savedOutputMode) || !ReadInfo(info))
+    return FailToOpen(message, size, "KELVOR needs a console, and this run has none.");
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  if (rows < kMinRows || columns < screen::kColumns) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The console window has %d columns and %d rows;\n"
+                  "KELVOR needs at least %d columns and %d rows.",
+                  columns, rows, screen::kColumns, kMinRows);
+    return FailToOpen(message, size, text);
+  }
+  if (!GetConsoleCursorInfo(Console.out, &Console.savedCursor)) Console.savedCursor = {25, TRUE};
+  Console.savedAttributes = info.wAttributes;
+
+  if (Wake == nullptr) Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  InterlockedExchange(&Terminate, 0);
+  Console.handlerSet = Wake != nullptr && SetConsoleCtrlHandler(NoteControlEvent, TRUE);
+  if (!Console.handlerSet) return FailToOpen(message, size, "KELVOR can't take the console's Ctrl-C.");
+  // Names are UTF-8 inside KELVOR, whatever the console's code pages.
+  text::CharsetInUse = text::Charset::kUtf8;
+  EnterOurModes();
+  ScrollAside(info);
+  CheckSize(true);
+  screen::InstallKeyboard(FillKeyQueue);
+  return true;
+}
+
+void CloseTerminal() {
+  RestoreTerminal();
+  screen::InstallKeyboard(nullptr);
+  ForgetConsole();
+}
+
+void HandlePendingSignals() {
+  if (Terminate) std::exit(static_cast<int>(Terminate));
+}
+
+int PendingExitSignal() { return static_cast<int>(Terminate); }
+
+void HandOverTerminal() {
+  if (!Console.ourModes) return;
+  SendBells();
+  if (!Console.tooSmall) {
+    DrawModel();
+    // Messages that follow come in the screen's current colours.
+    SetConsoleTextAttribute(Console.out, static_cast<WORD>((screen::Screen.background << 4) | screen::Screen.foreground));
+  }
+  LeaveOurModes();
+}
+
+void RestoreTerminal() {
+  if (Console.out == INVALID_HANDLE_VALUE) return;
+  SendBells();
+  if (Terminate && Console.ourModes) {
+    // Ended by Ctrl-C or the console's closing: the closing message comes
+    // in the console's own colours, below the screen.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (ReadInfo(info)) {
+      COORD last = {info.srWindow.Left, info.srWindow.Bottom};
+      SetConsoleCursorPosition(Console.out, last);
+    }
+    LeaveOurModes();
+  }
+  HandOverTerminal();
+  if (Terminate) SetConsoleTextAttribute(Console.out, Console.savedAttributes);
+  SetConsoleCursorInfo(Console.out, &Console.savedCursor);
+}
+
+void ResetTerminalColours() {
+  if (Console.out == INVALID_HANDLE_VALUE) return;
+  SetConsoleTextAttribute(Console.out, Console.savedAttributes);
+}
+
+}  // namespace platform

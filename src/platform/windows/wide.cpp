@@ -1,0 +1,97 @@
+// UTF-8 (with surrogates as their own three-byte forms) to and from UTF-16.
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace {
+
+// The number of bytes a lead byte starts and the bits it carries; 0 for a
+// byte that starts nothing.
+int LeadLength(unsigned char b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// Decodes the character at p: its value, or -1 when the bytes are no
+// shortest form of a value up to U+10FFFF. Surrogates are taken.
+long DecodeAt(const unsigned char* p, int& length) {
+  length = LeadLength(p[0]);
+  if (length == 0) {
+    length = 1;
+    return -1;
+  }
+  if (length == 1) return p[0];
+  long value = p[0] & (0x7F >> length);
+  for (int i = 1; i < length; i++) {
+    if ((p[i] & 0xC0) != 0x80) {
+      length = i;  // the bad byte starts the next character
+      return -1;
+    }
+    value = (value << 6) | (p[i] & 0x3F);
+  }
+  const long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < smallest[length] || value > 0x10FFFF) return -1;
+  return value;
+}
+
+void AppendUtf8(unsigned long value, std::string& out) {
+  if (value < 0x80) {
+    out += static_cast<char>(value);
+  } else if (value < 0x800) {
+    out += static_cast<char>(0xC0 | (value >> 6));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    out += static_cast<char>(0xE0 | (value >> 12));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (value >> 18));
+    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  }
+}
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+bool WidenUtf8(const char* utf8, std::u16string& out) {
+  bool whole = true;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    int length = 0;
+    long value = DecodeAt(p, length);
+    p += length;
+    if (value < 0) {
+      out += u'\xFFFD';
+      whole = false;
+    } else if (value < 0x10000) {
+      out += static_cast<char16_t>(value);
+    } else {
+      value -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (value >> 10));
+      out += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+    }
+  }
+  return whole;
+}
+
+void NarrowUtf16(const char16_t* wide, size_t length, std::string& out) {
+  for (size_t i = 0; i < length; i++) {
+    char16_t u = wide[i];
+    if (IsHigh(u) && i + 1 < length && IsLow(wide[i + 1])) {
+      unsigned long value = 0x10000 + ((static_cast<unsigned long>(u) - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      AppendUtf8(value, out);
+      i++;
+    } else {
+      AppendUtf8(u, out);
+    }
+  }
+}
+
+}  // namespace platform

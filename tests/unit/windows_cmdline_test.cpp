@@ -1,0 +1,178 @@
+// The Windows command line: arguments quoted for the Microsoft C run-time
+// come back whole through its documented splitting, and PATH's entries.
+#include "platform/windows/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The run-time's splitting, as Microsoft documents it ("Parsing C
+// command-line arguments"): argument 0 up to a blank or between double
+// quotes, without escapes; then arguments separated by blanks and tabs, a
+// double quote switching quoting on and off, 2n backslashes and a double
+// quote giving n backslashes and a switch, 2n+1 giving n and a literal
+// quote, other backslashes literal, and "" inside quotes a literal quote.
+Args Split(const std::string& line) {
+  Args args;
+  const char* p = line.c_str();
+  std::string name;
+  if (*p == '"') {
+    for (p++; *p && *p != '"'; p++) name += *p;
+    if (*p == '"') p++;
+  } else {
+    for (; *p && *p != ' ' && *p != '\t'; p++) name += *p;
+  }
+  args.push_back(name);
+  for (;;) {
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '\0') break;
+    std::string arg;
+    bool quoted = false;
+    for (;;) {
+      size_t backslashes = 0;
+      while (*p == '\\') {
+        backslashes++;
+        p++;
+      }
+      if (*p == '"') {
+        arg.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          arg += '"';
+          p++;
+        } else if (quoted && p[1] == '"') {
+          arg += '"';
+          p += 2;
+        } else {
+          quoted = !quoted;
+          p++;
+        }
+        continue;
+      }
+      arg.append(backslashes, '\\');
+      if (*p == '\0' || (!quoted && (*p == ' ' || *p == '\t'))) break;
+      arg += *p++;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+std::string Build(const Args& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  std::string line = "unchanged";
+  EXPECT_TRUE(platform::BuildCommandLine(argv.data(), line)) << args[0];
+  return line;
+}
+
+TEST(WindowsCommandLineTest, ArgumentsAreQuotedOnlyWhereTheSplittingNeedsIt) {
+  struct Case {
+    Args args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"ARJ", "a", "BACKUP", "!KELVOR.$$$"}, "ARJ a BACKUP !KELVOR.$$$"},
+      {{"ARJ", "l", "my archive.arj"}, "ARJ l \"my archive.arj\""},
+      {{"ARJ", "a", "", "!KELVOR.$$$"}, "ARJ a \"\" !KELVOR.$$$"},
+      {{"ARJ", "e", "tab\there"}, "ARJ e \"tab\there\""},
+      // Backslashes alone stay as they are, also at the end.
+      {{"ARJ", "x", "a.arj", "C:\\out\\"}, "ARJ x a.arj C:\\out\\"},
+      {{"ARJ", "x", "a.arj", "C:\\my out\\"}, "ARJ x a.arj \"C:\\my out\\\\\""},
+      // A quote: escaped, the backslashes before it doubled plus one.
+      {{"ARJ", "l", "say\"hi"}, "ARJ l \"say\\\"hi\""},
+      {{"ARJ", "l", "a\\\"b"}, "ARJ l \"a\\\\\\\"b\""},
+      {{"ARJ", "l", "\\\\\""}, "ARJ l \"\\\\\\\\\\\"\""},
+      {{"ARJ", "l", "\""}, "ARJ l \"\\\"\""},
+      // Backslashes before other characters inside quotes are literal.
+      {{"ARJ", "l", "a\\\\b c"}, "ARJ l \"a\\\\b c\""},
+      // UTF-8 passes through byte for byte.
+      {{"ARJ", "l", "\xC3\xA9t\xC3\xA9 d\xC3\xA9j\xC3\xA0"}, "ARJ l \"\xC3\xA9t\xC3\xA9 d\xC3\xA9j\xC3\xA0\""},
+      // Argument 0 with a blank goes in quotes; it has no escapes.
+      {{"C:\\Program Files\\ARJ\\arj.exe", "l", "x"}, "\"C:\\Program Files\\ARJ\\arj.exe\" l x"},
+      {{"C:\\ARJ\\", "l"}, "C:\\ARJ\\ l"},
+  };
+  for (const Case& c : cases) {
+    std::string line = Build(c.args);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(Split(line), c.args) << line;
+  }
+}
+
+TEST(WindowsCommandLineTest, EveryArgumentOfBlanksQuotesAndBackslashesComesBackWhole) {
+  // Every string of up to five of the characters that matter, one after
+  // another and in random lists: the splitting gives each back.
+  const char kAlphabet[] = {'a', ' ', '\t', '"', '\\'};
+  std::vector<std::string> strings = {""};
+  for (size_t begin = 0, length = 0; length < 5; length++) {
+    size_t end = strings.size();
+    for (size_t i = begin; i < end; i++)
+      for (char c : kAlphabet) strings.push_back(strings[i] + c);
+    begin = end;
+  }
+  for (const std::string& s : strings) {
+    Args args = {"ARJ", s};
+    std::string line = Build(args);
+    ASSERT_EQ(Split(line), args) << "[" << line << "]";
+  }
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; round++) {
+    Args args = {"ARJ"};
+    int count = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; i++) args.push_back(strings[random() % strings.size()]);
+    std::string line = Build(args);
+    ASSERT_EQ(Split(line), args) << "[" << line << "]";
+  }
+}
+
+TEST(WindowsCommandLineTest, ArgumentZeroWithAQuoteCannotBeGiven) {
+  const char* argv[] = {"A\"RJ", "l", nullptr};
+  std::string line = "left";
+  EXPECT_FALSE(platform::BuildCommandLine(argv, line));
+  EXPECT_EQ(line, "");
+}
+
+TEST(WindowsCommandLineTest, PathEntriesInOrderQuotesDroppedEmptyOnesSkipped) {
+  struct Case {
+    const char* path;
+    Args entries;
+  };
+  const Case cases[] = {
+      {"C:\\Windows\\system32;C:\\Windows;C:\\ARJ", {"C:\\Windows\\system32", "C:\\Windows", "C:\\ARJ"}},
+      {"", {}},
+      {";;", {}},
+      {";C:\\a;;C:\\b;", {"C:\\a", "C:\\b"}},
+      {"\"C:\\Program Files\\ARJ\";C:\\x", {"C:\\Program Files\\ARJ", "C:\\x"}},
+      // A ';' inside quotes belongs to the entry.
+      {"\"C:\\odd;dir\";D:\\", {"C:\\odd;dir", "D:\\"}},
+      // The current directory only where PATH names it.
+      {".;C:\\bin", {".", "C:\\bin"}},
+      {"\"\";C:\\bin", {"C:\\bin"}},
+  };
+  for (const Case& c : cases) {
+    Args entries;
+    std::string entry = "stale";
+    const char* rest = c.path;
+    while (platform::NextPathEntry(rest, entry)) {
+      entries.push_back(entry);
+      ASSERT_LE(entries.size(), 10u) << c.path;
+    }
+    EXPECT_EQ(*rest, '\0') << c.path;
+    EXPECT_EQ(entries, c.entries) << c.path;
+  }
+}
+
+TEST(WindowsCommandLineTest, FileJoinsItsDirectoryWithOneSeparator) {
+  EXPECT_EQ(platform::JoinPath("C:\\ARJ", "arj.exe"), "C:\\ARJ\\arj.exe");
+  EXPECT_EQ(platform::JoinPath("C:\\ARJ\\", "arj.exe"), "C:\\ARJ\\arj.exe");
+  EXPECT_EQ(platform::JoinPath("C:/ARJ/", "arj.exe"), "C:/ARJ/arj.exe");
+  EXPECT_EQ(platform::JoinPath(".", "arj.exe"), ".\\arj.exe");
+}
+
+}  // namespace
