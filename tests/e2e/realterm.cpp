@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -444,6 +445,28 @@ const std::vector<std::string> kFileNames = {
     "GOLF.TXT",   "HOTEL.TXT",    "INDIA.TXT",   "JULIET.TXT", "KILO.TXT",   "LIMA.TXT",
     "MIKE.TXT",   "NOVEMBER.TXT", "OSCAR.TXT",   "PAPA.TXT",   "QUEBEC.TXT", "ROMEO.TXT",
     "SIERRA.TXT", "TANGO.TXT",    "UNIFORM.TXT", "VICTOR.TXT"};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  *os << c.rows << " rows, TERM " << c.term << (*c.colorterm ? ", COLORTERM " : "") << c.colorterm;
+}
+
+std::string CaseName(const testing::TestParamInfo<TerminalCase>& info) {
+  std::string name = std::to_string(info.param.rows) + "Rows_" + info.param.term;
+  if (*info.param.colorterm) name += std::string("_") + info.param.colorterm;
+  for (char& ch : name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+std::string MakeScratchFolders(std::string& files, std::string& meta) {
+  std::string root = e2e::MakeTempDir();
+  files = root + "/files";
+  meta = root + "/meta";
+  mkdir(files.c_str(), 0755);
+  mkdir(meta.c_str(), 0755);
+  for (const auto& name : kFileNames) e2e::WriteFile(files + "/" + name, name);
+  return root;
+}
 
 int FileRow(int index) { return 3 + index % 20; }
 int FileColumn(int index) { return 1 + 16 * (index / 20); }

@@ -6,7 +6,10 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,11 +130,26 @@ bool ModeBlue(const Colour& c, ColourMode mode);
 bool ModeNormalText(const Cell& c, ColourMode mode);
 bool ModeHighlight(const Cell& c, ColourMode mode);
 
+// ---- a table of terminals ----
+
+// One run of a test: the terminal's rows, TERM, and COLORTERM ("" for none).
+struct TerminalCase {
+  int rows;
+  const char* term;
+  const char* colorterm;
+};
+void PrintTo(const TerminalCase& c, std::ostream* os);
+// A test name's suffix: "25Rows_xterm_256color".
+std::string CaseName(const testing::TestParamInfo<TerminalCase>& info);
+
 // ---- kelvor's screen ----
 
 // The files the tests start kelvor on, in grid order: 22, so that the grid
 // has a second column of two (first letters all differ, for the search).
 extern const std::vector<std::string> kFileNames;
+// A scratch folder: root/files holds kFileNames (each file holds its own
+// name), root/meta what a run leaves (its status, logs). Returns root.
+std::string MakeScratchFolders(std::string& files, std::string& meta);
 // Screen row and column of the grid cell with this index.
 int FileRow(int index);
 int FileColumn(int index);

@@ -19,13 +19,8 @@ class GnuScreenTest : public testing::TestWithParam<int> {
   void SetUp() override {
     for (const char* program : {"tmux", "screen"})
       if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-    root_ = e2e::MakeTempDir();
-    files_ = root_ + "/files";
-    meta_ = root_ + "/meta";
-    mkdir(files_.c_str(), 0755);
-    mkdir(meta_.c_str(), 0755);
+    root_ = MakeScratchFolders(files_, meta_);
     mkdir((root_ + "/screens").c_str(), 0700);  // screen wants its socket folder private
-    for (const auto& name : kFileNames) e2e::WriteFile(files_ + "/" + name, name);
     // No start-up message, no status line of its own, its default of
     // erasing in the terminal's colours said out loud, and no detaching:
     // when tmux goes at the end of a failed test, screen and kelvor go too.

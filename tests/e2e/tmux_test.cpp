@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "kelvor_run.h"
 #include "realterm.h"
 
 namespace {
@@ -21,8 +22,8 @@ using namespace realterm;
 
 const char kFrame[] =
     "╠═══════════════════════════════════════╦══════════════════════════════════════╣";
-const char kMainBar[] = " Add  Extract  List  Copy  Del  Quit    ";
-const char kCopyBar[] = " Copy  Move  Return                     ";
+using e2e::kCopyBar;
+using e2e::kMainBar;
 
 using Problem = std::function<std::string(const Capture&)>;
 
@@ -72,15 +73,8 @@ std::string CellsFailing(const Capture& c, int row, int col, int n,
   return std::to_string(failing) + " of " + std::to_string(n) + " cells, first " + first;
 }
 
-struct Case {
-  int rows;
-  const char* term;       // tmux's default-terminal
-  const char* colorterm;  // "" for none
-};
+using Case = TerminalCase;
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.rows << " rows, TERM " << c.term << (*c.colorterm ? ", COLORTERM " : "") << c.colorterm;
-}
 
 // A scratch folder with the files, a tmux server of its own, and the
 // screen read back through it.
@@ -88,12 +82,7 @@ class TmuxSession : public testing::Test {
  protected:
   void SetUp() override {
     if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
-    root_ = e2e::MakeTempDir();
-    files_ = root_ + "/files";
-    meta_ = root_ + "/meta";
-    mkdir(files_.c_str(), 0755);
-    mkdir(meta_.c_str(), 0755);
-    for (const auto& name : kFileNames) e2e::WriteFile(files_ + "/" + name, name);
+    root_ = MakeScratchFolders(files_, meta_);
   }
   void TearDown() override {
     tmux_.Stop();
@@ -232,13 +221,6 @@ class TmuxTest : public TmuxSession, public testing::WithParamInterface<Case> {
   }
 };
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name = std::to_string(info.param.rows) + "Rows_" + info.param.term;
-  if (*info.param.colorterm) name += std::string("_") + info.param.colorterm;
-  for (char& ch : name)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTest,
                          testing::Values(Case{25, "tmux-256color", ""},

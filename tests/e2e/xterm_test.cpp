@@ -17,15 +17,8 @@ namespace {
 
 using namespace realterm;
 
-struct Case {
-  int rows;
-  const char* term;       // xterm's -tn
-  const char* colorterm;  // "" for none
-};
+using Case = TerminalCase;
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.rows << " rows, TERM " << c.term << (*c.colorterm ? ", COLORTERM " : "") << c.colorterm;
-}
 
 // The colours of xterm's default palette that kelvor's blue, text (7) and
 // highlight (15) come out in, by colour mode: ANSI 4, 7 and 15 (bold 7
@@ -55,12 +48,7 @@ class XtermTest : public testing::TestWithParam<Case> {
   void SetUp() override {
     for (const char* program : {"Xvfb", "xterm", "xdotool", "xwd"})
       if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-    root_ = e2e::MakeTempDir();
-    files_ = root_ + "/files";
-    meta_ = root_ + "/meta";
-    mkdir(files_.c_str(), 0755);
-    mkdir(meta_.c_str(), 0755);
-    for (const auto& name : kFileNames) e2e::WriteFile(files_ + "/" + name, name);
+    root_ = MakeScratchFolders(files_, meta_);
   }
   void TearDown() override {
     xterm_.Stop();
@@ -208,13 +196,6 @@ class XtermTest : public testing::TestWithParam<Case> {
   int cw_ = 1, ch_ = 1;
 };
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  std::string name = std::to_string(info.param.rows) + "Rows_" + info.param.term;
-  if (*info.param.colorterm) name += std::string("_") + info.param.colorterm;
-  for (char& ch : name)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(Terminals, XtermTest,
                          testing::Values(Case{25, "xterm", ""}, Case{24, "xterm", ""},
