@@ -5,7 +5,11 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev arj
           clang libclang-rt-dev groff-base dpkg-dev strace libncurses-dev locales
-          tmux screen xterm xvfb xdotool x11-apps fonts-dejavu-core)
+          tmux screen xterm xvfb xdotool x11-apps fonts-dejavu-core
+          g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The Windows build: MinGW-w64's compiler of the posix thread model,
+# GoogleTest's sources to build for it, and wine to run what it makes
+# (wine64 has the 64-bit loader, wine the wine command).
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

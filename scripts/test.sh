@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a normal
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer; then
+# Installs what is missing, builds, and runs every test: the Windows cross
+# build's under wine; once in a normal build and once under AddressSanitizer
+# and UndefinedBehaviorSanitizer; then
 # builds the whole tree in Release with g++ and with clang and runs the unit
 # tests there; then fuzzes the pure pieces for a bounded time. Warnings are
 # errors in all of these builds.
@@ -10,6 +11,11 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 # Set each time: a build folder keeps what it was configured with before.
 options=(-DBUILD_TESTING=ON -DKELVOR_WERROR=ON)
+
+# The cross build for Windows with MinGW-w64: kelvor.exe, its zip, and the
+# pure unit tests, run under wine in a prefix made fresh for the run.
+bash scripts/build.sh build-win "${options[@]}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+(cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs" && cpack >/dev/null)
 
 bash scripts/build.sh build "${options[@]}" -DKELVOR_SANITIZE=OFF
 (cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
