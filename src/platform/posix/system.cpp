@@ -48,52 +48,6 @@ void WriteOutput(const char* text) {
 
 namespace {
 
-// Length of the UTF-8 character at p when it is printable (well formed,
-// no C1 control: those act as escapes on some terminals), or 0.
-int PrintableUtf8Length(const unsigned char* p) {
-  char32_t cp = 0;
-  int len = text::DecodeUtf8(p, cp);
-  if (len == 0 || (cp >= 0x80 && cp < 0xA0)) return 0;
-  return len;
-}
-
-// The same in a locale of another character set, by the C library.
-int PrintableLocaleLength(const unsigned char* p) {
-  char32_t u = 0;
-  size_t len = text::DecodeInLocale(p, MB_LEN_MAX, u);
-  if (len == 0 || len > MB_LEN_MAX || !std::iswprint(static_cast<wint_t>(u))) return 0;
-  return static_cast<int>(len);
-}
-
-}  // namespace
-
-void MakePrintableName(const char* name, char* out, size_t size) {
-  if (size == 0) return;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-  const bool multibyte = LocaleCharset() == text::Charset::kLocale;
-  size_t o = 0;
-  while (*p && o + 1 < size) {
-    if (*p < 0x80) {
-      out[o++] = (*p < 0x20 || *p == 0x7F) ? '?' : static_cast<char>(*p);
-      p++;
-      continue;
-    }
-    int len = multibyte ? PrintableLocaleLength(p) : PrintableUtf8Length(p);
-    if (len == 0) {
-      out[o++] = '?';
-      p++;
-      continue;
-    }
-    if (o + static_cast<size_t>(len) + 1 > size) break;
-    std::memcpy(out + o, p, static_cast<size_t>(len));
-    o += static_cast<size_t>(len);
-    p += len;
-  }
-  out[o] = '\0';
-}
-
-namespace {
-
 text::Charset FindCharset() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   if (current == nullptr || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0) {

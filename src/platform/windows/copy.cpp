@@ -151,15 +151,6 @@ bool ReadFileStamp(const char* name, FileStamp& stamp) {
   return known;
 }
 
-bool IsSameFile(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.inode == b.inode; }
-
-bool IsSameVersion(const char* name, const FileStamp& stamp) {
-  FileStamp now;
-  return ReadFileStamp(name, now) && IsSameFile(now, stamp) && now.regular == stamp.regular &&
-         now.size == stamp.size && now.modifiedSeconds == stamp.modifiedSeconds &&
-         now.modifiedNanoseconds == stamp.modifiedNanoseconds;
-}
-
 CopyResult CopyFileContents(const char* source, const char* destination, const CopyOptions& options,
                             FileStamp* copied) {
   std::wstring from, to;

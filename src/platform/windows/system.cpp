@@ -32,33 +32,6 @@ void WriteOutput(const char* text) {
   if (out != nullptr && out != INVALID_HANDLE_VALUE) WriteToHandle(out, text, std::strlen(text));
 }
 
-void MakePrintableName(const char* name, char* out, size_t size) {
-  if (size == 0) return;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-  size_t o = 0;
-  while (*p && o + 1 < size) {
-    if (*p < 0x80) {
-      out[o++] = (*p < 0x20 || *p == 0x7F) ? '?' : static_cast<char>(*p);
-      p++;
-      continue;
-    }
-    // Well formed, and no C1 control (those act as escapes on some
-    // terminals a console may be shown in).
-    char32_t cp = 0;
-    int len = text::DecodeUtf8(p, cp);
-    if (len == 0 || (cp >= 0x80 && cp < 0xA0)) {
-      out[o++] = '?';
-      p++;
-      continue;
-    }
-    if (o + static_cast<size_t>(len) + 1 > size) break;
-    std::memcpy(out + o, p, static_cast<size_t>(len));
-    o += static_cast<size_t>(len);
-    p += len;
-  }
-  out[o] = '\0';
-}
-
 text::Charset LocaleCharset() { return text::Charset::kUtf8; }
 
 bool GetCurrentDirectory(char* buffer, size_t size) {

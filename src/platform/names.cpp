@@ -1,0 +1,65 @@
+// What both systems share of names and files: a name made printable for
+// standard output, and the tests of whether two stamps are one file or
+// one version of it.
+#include <climits>
+#include <cstring>
+#include <cwctype>
+
+#include "platform/copy.h"
+#include "platform/system.h"
+#include "text/characters.h"
+#include "text/utf8.h"
+
+namespace platform {
+
+namespace {
+
+// Length of the character at p when it is printable, or 0: well formed
+// in the set names are in, and no control (C1 controls act as escapes on
+// some terminals).
+int PrintableLength(const unsigned char* p, bool multibyte) {
+  char32_t u = 0;
+  size_t length = multibyte ? text::DecodeInLocale(p, MB_LEN_MAX, u)
+                            : static_cast<size_t>(text::DecodeUtf8(p, u));
+  if (length == 0 || length > MB_LEN_MAX || (u >= 0x80 && u < 0xA0)) return 0;
+  if (multibyte && !std::iswprint(static_cast<wint_t>(u))) return 0;
+  return static_cast<int>(length);
+}
+
+}  // namespace
+
+void MakePrintableName(const char* name, char* out, size_t size) {
+  if (size == 0) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  const bool multibyte = LocaleCharset() == text::Charset::kLocale;
+  size_t o = 0;
+  while (*p && o + 1 < size) {
+    if (*p < 0x80) {
+      out[o++] = (*p < 0x20 || *p == 0x7F) ? '?' : static_cast<char>(*p);
+      p++;
+      continue;
+    }
+    int len = PrintableLength(p, multibyte);
+    if (len == 0) {
+      out[o++] = '?';
+      p++;
+      continue;
+    }
+    if (o + static_cast<size_t>(len) + 1 > size) break;
+    std::memcpy(out + o, p, static_cast<size_t>(len));
+    o += static_cast<size_t>(len);
+    p += len;
+  }
+  out[o] = '\0';
+}
+
+bool IsSameFile(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.inode == b.inode; }
+
+bool IsSameVersion(const char* name, const FileStamp& stamp) {
+  FileStamp now;
+  return ReadFileStamp(name, now) && IsSameFile(now, stamp) && now.regular == stamp.regular &&
+         now.size == stamp.size && now.modifiedSeconds == stamp.modifiedSeconds &&
+         now.modifiedNanoseconds == stamp.modifiedNanoseconds;
+}
+
+}  // namespace platform
