@@ -10,6 +10,7 @@
 
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "text/widths.h"
 
 namespace text {
 
@@ -26,8 +27,12 @@ void UseLocale() {
 
 int CharacterWidth(char32_t u) {
   if (u < 0x300 || (u >= 0x2190 && u < 0x2200) || (u >= 0x2500 && u < 0x25A0)) return 1;
+#ifdef _WIN32
+  return TableWidth(u);  // no wcwidth, and a wchar_t of 16 bits
+#else
   UseLocale();
   return wcwidth(static_cast<wchar_t>(u));
+#endif
 }
 
 char32_t FoldCase(char32_t u) {

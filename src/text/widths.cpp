@@ -1,8 +1,13 @@
-// Columns of a character of the BMP (Windows' wchar_t is 16 bits): 0 for
-// the combining marks and format characters of the common scripts, 2 for
-// the East Asian wide and full-width blocks, -1 for control characters,
-// else 1. Coarse: enough for names shown in a console cell grid.
-#include "wcwidth.h"
+// Character widths from a table of our own, where the C run-time has no
+// wcwidth (Windows): 0 for the combining marks and format characters of
+// the common scripts, 2 for the East Asian wide and full-width blocks and
+// the emoji and ideographs past the BMP, -1 for control characters, else
+// 1. Coarse: enough for names shown in a grid of cells.
+#include "text/widths.h"
+
+#include <cstddef>
+
+namespace text {
 
 namespace {
 
@@ -23,6 +28,7 @@ const Range kWide[] = {
     {0x1100, 0x115F}, {0x231A, 0x231B}, {0x2329, 0x232A}, {0x2E80, 0x303E}, {0x3041, 0x33FF},
     {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xA960, 0xA97F}, {0xAC00, 0xD7A3},
     {0xF900, 0xFAFF}, {0xFE10, 0xFE19}, {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+    {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
 };
 
 template <size_t N>
@@ -34,11 +40,13 @@ bool In(const Range (&ranges)[N], unsigned c) {
 
 }  // namespace
 
-extern "C" int wcwidth(wchar_t wc) {
-  const unsigned c = static_cast<unsigned>(wc);
+int TableWidth(char32_t u) {
+  const unsigned c = static_cast<unsigned>(u);
   if (c == 0) return 0;
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return -1;
   if (In(kZeroWidth, c)) return 0;
   if (In(kWide, c)) return 2;
   return 1;
 }
+
+}  // namespace text
