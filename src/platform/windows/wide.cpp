@@ -1,24 +1,16 @@
 // UTF-8 (with surrogates as their own three-byte forms) to and from UTF-16.
 #include "platform/windows/wide.h"
 
+#include "text/utf8.h"
+
 namespace platform {
 
 namespace {
 
-// The number of bytes a lead byte starts and the bits it carries; 0 for a
-// byte that starts nothing.
-int LeadLength(unsigned char b) {
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
 // Decodes the character at p: its value, or -1 when the bytes are no
 // shortest form of a value up to U+10FFFF. Surrogates are taken.
 long DecodeAt(const unsigned char* p, int& length) {
-  length = LeadLength(p[0]);
+  length = text::Utf8Length(p[0]);
   if (length == 0) {
     length = 1;
     return -1;
