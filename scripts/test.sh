@@ -12,12 +12,14 @@ jobs=$(nproc)
 # Set each time: a build folder keeps what it was configured with before.
 options=(-DBUILD_TESTING=ON -DKELVOR_WERROR=ON)
 
-# The cross build for Windows with MinGW-w64: kelvor.exe, its zip, and the
-# pure unit tests, run under wine in a prefix made fresh for the run.
+# The cross build for Windows with MinGW-w64: kelvor.exe, its zip, the
+# stand-in arj.exe, and the pure unit tests, run under wine in a prefix
+# made fresh for the run.
 bash scripts/build.sh build-win "${options[@]}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
 (cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs" && cpack >/dev/null)
 
-bash scripts/build.sh build "${options[@]}" -DKELVOR_SANITIZE=OFF
+# The end-to-end grid and menu tests run over kelvor.exe under wine too.
+bash scripts/build.sh build "${options[@]}" -DKELVOR_SANITIZE=OFF -DKELVOR_WINDOWS_BUILD="$PWD/build-win"
 (cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
 
 bash scripts/build.sh build-asan "${options[@]}" -DKELVOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -6,12 +6,16 @@
 // (after $FAKE_ARJ_READY, a file it creates, tells that it runs), and
 // $FAKE_ARJ_SIGNAL makes it die of that signal. $FAKE_ARJ_WAIT_FOR makes it
 // wait, after $FAKE_ARJ_READY, until that file exists (20 s at most).
+// Portable C++ only: it is built as arj.exe for kelvor.exe too.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -46,8 +50,9 @@ std::string ReadAll(const char* path) {
 int main(int argc, char** argv) {
   std::string record = "run\n";
   for (int i = 0; i < argc; i++) record += "arg " + Escape(argv[i]) + "\n";
-  char cwd[4096];
-  record += std::string("cwd ") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
+  std::error_code error;
+  std::string cwd = std::filesystem::current_path(error).string();
+  record += "cwd " + (error ? std::string("?") : cwd) + "\n";
   for (int i = 1; i < argc; i++)
     if (argv[i][0] == '!') record += "list " + Escape(ReadAll(argv[i] + 1)) + "\n";
   record += "end\n";
@@ -66,9 +71,12 @@ int main(int argc, char** argv) {
     FILE* f = std::fopen(ready, "w");
     if (f) std::fclose(f);
   }
+  using std::chrono::milliseconds;
   if (const char* go = std::getenv("FAKE_ARJ_WAIT_FOR"))
-    for (int waited = 0; waited < 20000 && access(go, F_OK) != 0; waited += 5) usleep(5000);
-  if (const char* ms = std::getenv("FAKE_ARJ_SLEEP_MS")) usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
+    for (int waited = 0; waited < 20000 && !std::filesystem::exists(go, error); waited += 5)
+      std::this_thread::sleep_for(milliseconds(5));
+  if (const char* ms = std::getenv("FAKE_ARJ_SLEEP_MS"))
+    std::this_thread::sleep_for(milliseconds(std::atoi(ms)));
   if (const char* sig = std::getenv("FAKE_ARJ_SIGNAL")) raise(std::atoi(sig));
   const char* status = std::getenv("FAKE_ARJ_EXIT");
   return status ? std::atoi(status) : 0;

@@ -14,7 +14,7 @@ std::string Prefix(const std::string& row, const std::string& expected) {
   return row.substr(0, expected.size());
 }
 
-class GridTest : public KelvorSizedTest {
+class GridTest : public KelvorBuildTest {
  protected:
   // Makes n files FILE000.TXT... and returns their names in order.
   std::vector<std::string> MakeNumbered(int n, int first = 0) {
@@ -32,7 +32,11 @@ class GridTest : public KelvorSizedTest {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Heights, GridTest, ::testing::ValuesIn(kHeights), HeightName);
+// What wine's console passes on as kelvor wrote it runs over both builds.
+class GridPosixTest : public GridTest {};
+
+INSTANTIATE_TEST_SUITE_P(HeightsAndBuilds, GridTest, HeightsAndBuilds(), HeightBuildName);
+INSTANTIATE_TEST_SUITE_P(Heights, GridPosixTest, HeightsOfPosix(), HeightBuildName);
 
 TEST_P(GridTest, CellsFillColumnsAndTheFirstIsHighlighted) {
   std::vector<std::string> names = MakeNumbered(21);
@@ -45,13 +49,13 @@ TEST_P(GridTest, CellsFillColumnsAndTheFirstIsHighlighted) {
   EXPECT_EQ(v.Row(4).substr(16, 11), "           ");
   EXPECT_EQ(v.Fg(3, 1), 15) << "highlight in bright white";
   EXPECT_EQ(v.Bg(3, 1), 4) << "on the same blue";
-  EXPECT_EQ(v.Fg(4, 1), 7);
+  EXPECT_EQ(v.Fg(4, 1), PlainFg());
   EXPECT_EQ(v.CursorRow(), 3);
   EXPECT_EQ(s.CursorCol(), 1);
   EXPECT_EQ(Prefix(v.Row(24), " Add  Extract  List  Copy  Del  Quit "), " Add  Extract  List  Copy  Del  Quit ");
   for (int c = 2; c <= 37; c++) {
     if (v.Char(24, c) != U' ') {
-      EXPECT_EQ(v.Fg(24, c), 7) << "the plain bar has no highlight";
+      EXPECT_EQ(v.Fg(24, c), PlainFg()) << "the plain bar has no highlight";
     }
   }
 }
@@ -64,7 +68,7 @@ TEST_P(GridTest, MarksShowOnceTheHighlightMovesOnAndEnterOnTheLastWraps) {
   s.SendKey("Space");
   ASSERT_TRUE(WaitForCursor(s, 4, 1));
   EXPECT_EQ(v.Char(3, 15), U'←');
-  EXPECT_EQ(v.Fg(3, 15), 7);
+  EXPECT_EQ(v.Fg(3, 15), PlainFg());
   EXPECT_EQ(v.Fg(4, 1), 15);
   s.SendKey("Down");
   s.SendKey("Enter");  // marks the last cell, back to the first
@@ -77,7 +81,7 @@ TEST_P(GridTest, MarksShowOnceTheHighlightMovesOnAndEnterOnTheLastWraps) {
   EXPECT_EQ(v.Char(3, 15), U' ');
 }
 
-TEST_P(GridTest, LetterSearchAndItsBell) {
+TEST_P(GridPosixTest, LetterSearchAndItsBell) {
   MakeFile("ALPHA");
   MakeFile("beta");
   MakeFile("BRAVO");
@@ -130,7 +134,7 @@ TEST_P(GridTest, OneHundredCellsAtMost) {
   EXPECT_EQ(v.Fg(22, 65), 15);
 }
 
-TEST_P(GridTest, NamesShowAsCharactersAndNoControlByteReachesTheTerminal) {
+TEST_P(GridPosixTest, NamesShowAsCharactersAndNoControlByteReachesTheTerminal) {
   std::vector<std::string> names = {"A\x1b[2J\x07", "EIGHTCHR.EXT", "FOURTEEN.CHARS",
                                     "caf\xc3\xa9-au-lait.txt", "long-name-of-a-file.tar.gz",
                                     "x\xff", "日本語.txt"};
@@ -151,7 +155,7 @@ TEST_P(GridTest, NamesShowAsCharactersAndNoControlByteReachesTheTerminal) {
   EXPECT_EQ(s.Bells(), 0);
 }
 
-TEST_P(GridTest, OneArrowKeySendsFewBytes) {
+TEST_P(GridPosixTest, OneArrowKeySendsFewBytes) {
   std::vector<std::string> names = MakeNumbered(40, 1);
   Session s;
   ASSERT_TRUE(StartOn(s, names));

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,21 @@ inline constexpr CommandWay kCommandWays[] = {
     {"List", "l", "List", nullptr, nullptr, nullptr},
     {"Del", "d", "Del", nullptr, nullptr, nullptr},
 };
+
+// The builds of kelvor a test can run: the POSIX one, and kelvor.exe of a
+// Windows cross build under wine, which attaches the console to the
+// pseudo-terminal (its output comes as terminal sequences, typed keys as
+// console key events). Wine only where that build was given.
+enum class Build { Posix, Wine };
+inline std::vector<Build> Builds() {
+#ifdef KELVOR_EXE
+  return {Build::Posix, Build::Wine};
+#else
+  return {Build::Posix};
+#endif
+}
+
+inline void PrintTo(Build b, std::ostream* os) { *os << (b == Build::Wine ? "wine kelvor.exe" : "kelvor"); }
 
 // Reads a session by the rows of KELVOR's 80x25 screen model: on a
 // terminal of 24 rows the title row is left out and screen row r shows on
@@ -127,12 +144,21 @@ inline bool WaitForBells(Session& s, int n) {
   return s.WaitUntil([&] { return s.Bells() == n; }, std::to_string(n) + " bells");
 }
 
+// The terminal takes keys one by one, unechoed. kelvor sets it so before
+// it draws; under wine the console sets it once kelvor.exe first reads
+// keys, after the first frame, and a key sent before would be echoed.
+inline bool TakesKeys(const Session& s) {
+  struct termios t;
+  return s.ReadSlaveModes(t) && !(t.c_lflag & (ICANON | ECHO));
+}
+
 // The directory window after the start: its help shown, the cursor on the
-// first cell.
+// first cell, the terminal taking keys.
 inline bool WaitForGrid(Session& s) {
   ScreenView v(s);
   return WaitForScreen(s, "the file grid", [&] {
-    return v.Row(24).find("SPACE selects/deselects file") != std::string::npos && v.CursorAt(3, 1);
+    return v.Row(24).find("SPACE selects/deselects file") != std::string::npos && v.CursorAt(3, 1) &&
+           TakesKeys(s);
   });
 }
 
@@ -322,6 +348,11 @@ class KelvorTest : public ::testing::Test {
   }
   // The terminal's height for the runs of this test.
   virtual int TermRows() const { return kScreenRows; }
+  // The build of kelvor this test runs.
+  virtual Build TheBuild() const { return Build::Posix; }
+  // The foreground of plain text, light grey (7). Wine's console writes
+  // its light grey as a reset (ESC [m): the terminal's default colour.
+  int PlainFg() const { return TheBuild() == Build::Wine ? -1 : 7; }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void MakeFile(const std::string& name, const std::string& contents = "x") {
@@ -334,11 +365,20 @@ class KelvorTest : public ::testing::Test {
   Options KelvorOptions(const std::vector<std::string>& args, std::vector<std::string> env = {},
                         bool toPty = false) const {
     Options o;
-    o.argv.push_back(KELVOR_BINARY);
+    if (TheBuild() == Build::Wine) {
+#ifdef KELVOR_EXE
+      o.argv = {"wine", KELVOR_EXE};
+      o.env = {"WINEPREFIX=" KELVOR_WINEPREFIX, "WINEDEBUG=-all"};
+#else
+      ADD_FAILURE() << "no Windows build to run";
+#endif
+    } else {
+      o.argv.push_back(KELVOR_BINARY);
+    }
     for (const auto& a : args) o.argv.push_back(a);
     o.cwd = dir_;
     o.rows = TermRows();
-    o.env = std::move(env);
+    o.env.insert(o.env.end(), env.begin(), env.end());
     if (!toPty) o.stdoutFile = Path(".stdout");
     return o;
   }
@@ -391,9 +431,14 @@ class KelvorTest : public ::testing::Test {
 
   // The environment that puts the stand-in archiver first on PATH, its log
   // in the scratch directory, with more entries.
+  // Under wine the stand-in is arj.exe, on the Windows PATH through
+  // WINEPATH; wine's drive Z: is the root.
   std::vector<std::string> FakeArj(const std::vector<std::string>& more = {}) const {
     std::vector<std::string> env = {"PATH=" FAKE_ARJ_DIR ":/usr/bin:/bin",
                                     "FAKE_ARJ_LOG=" + Path("arj.log")};
+#ifdef FAKE_ARJ_EXE_DIR
+    if (TheBuild() == Build::Wine) env.push_back("WINEPATH=Z:" FAKE_ARJ_EXE_DIR);
+#endif
     env.insert(env.end(), more.begin(), more.end());
     return env;
   }
@@ -439,6 +484,32 @@ class KelvorSizedTest : public KelvorTest, public ::testing::WithParamInterface<
 // Names the runs Rows25 and Rows24.
 inline std::string HeightName(const ::testing::TestParamInfo<int>& info) {
   return "Rows" + std::to_string(info.param);
+}
+
+// A test run once per terminal height of kHeights and build of Builds().
+class KelvorBuildTest : public KelvorTest,
+                        public ::testing::WithParamInterface<std::tuple<int, Build>> {
+ protected:
+  int TermRows() const override { return std::get<0>(GetParam()); }
+  Build TheBuild() const override { return std::get<1>(GetParam()); }
+  bool Start(Session& s, const std::vector<std::string>& args, bool toPty = false,
+             std::vector<std::string> env = {}) {
+    return StartKelvor(s, args, toPty, TermRows(), 80, std::move(env));
+  }
+};
+inline auto HeightsAndBuilds() {
+  return ::testing::Combine(::testing::ValuesIn(kHeights), ::testing::ValuesIn(Builds()));
+}
+// For what wine's console does not pass on to the terminal as the program
+// wrote it: bells, cursor shapes, wide characters, the bytes sent.
+inline auto HeightsOfPosix() {
+  return ::testing::Combine(::testing::ValuesIn(kHeights), ::testing::Values(Build::Posix));
+}
+
+// Names the runs Rows25Posix, Rows25Wine, ...
+inline std::string HeightBuildName(const ::testing::TestParamInfo<std::tuple<int, Build>>& info) {
+  return "Rows" + std::to_string(std::get<0>(info.param)) +
+         (std::get<1>(info.param) == Build::Wine ? "Wine" : "Posix");
 }
 
 }  // namespace e2e

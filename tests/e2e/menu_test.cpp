@@ -5,15 +5,15 @@
 namespace e2e {
 namespace {
 
-class MenuTest : public KelvorSizedTest {
+class MenuTest : public KelvorBuildTest {
  protected:
   void SetUp() override {
-    KelvorSizedTest::SetUp();
+    KelvorBuildTest::SetUp();
     MakeFile("A.TXT");
     MakeFile("B.TXT");
   }
   // Starts on A.TXT and B.TXT and goes to the menu bar.
-  bool StartInMenu(Session& s) { return KelvorSizedTest::StartInMenu(s, {"A.TXT", "B.TXT"}, {}); }
+  bool StartInMenu(Session& s) { return KelvorBuildTest::StartInMenu(s, {"A.TXT", "B.TXT"}, {}); }
   static std::string Description(const Session& s) { return ScreenView(s).Row(25).substr(0, 40); }
   // Sends key on a menu bar and waits for the prompt with label.
   static bool PromptKey(Session& s, const std::string& key, const std::string& label) {
@@ -21,7 +21,11 @@ class MenuTest : public KelvorSizedTest {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Heights, MenuTest, ::testing::ValuesIn(kHeights), HeightName);
+// What wine's console passes on as kelvor wrote it runs over both builds.
+class MenuPosixTest : public MenuTest {};
+
+INSTANTIATE_TEST_SUITE_P(HeightsAndBuilds, MenuTest, HeightsAndBuilds(), HeightBuildName);
+INSTANTIATE_TEST_SUITE_P(Heights, MenuPosixTest, HeightsOfPosix(), HeightBuildName);
 
 TEST_P(MenuTest, BarHighlightsTheCurrentWordWithItsDescription) {
   Session s;
@@ -57,7 +61,7 @@ TEST_P(MenuTest, BarHighlightsTheCurrentWordWithItsDescription) {
   }
 }
 
-TEST_P(MenuTest, KeysThatSelectNothingRingTheBell) {
+TEST_P(MenuPosixTest, KeysThatSelectNothingRingTheBell) {
   Session s;
   ASSERT_TRUE(StartInMenu(s));
   int bells = s.Bells();
@@ -139,10 +143,10 @@ TEST_P(MenuTest, TabGoesToTheFilesAndBackToTheSameMenuAndWord) {
   ASSERT_TRUE(MenuKey(s, "Tab", kCopyBar, "Move"));
   EXPECT_EQ(v.Bar(), kCopyBar);
   EXPECT_EQ(Highlighted(s), "Move");
-  EXPECT_EQ(v.Fg(3, 1), 7);
+  EXPECT_EQ(v.Fg(3, 1), PlainFg());
 }
 
-TEST_P(MenuTest, PromptsShowTheirLabelAndCursorShapes) {
+TEST_P(MenuPosixTest, PromptsShowTheirLabelAndCursorShapes) {
   struct Case {
     const char* command;
     const char* label;
@@ -223,7 +227,7 @@ TEST_P(MenuTest, ListAndDelWithNothingMarkedShowTheNotice) {
       ASSERT_TRUE(WaitForCursor(s, 24, 26));
       EXPECT_EQ(v.Row(24).substr(0, 27), " Delete marked files? (Y/N)");
       EXPECT_EQ(v.Fg(24, 26), 15) << "N is the bright default";
-      EXPECT_EQ(v.Fg(24, 2), 7);
+      EXPECT_EQ(v.Fg(24, 2), PlainFg());
       EXPECT_EQ(s.CursorCol(), 26);
       EXPECT_NE(v.Row(24).find("\"No\" is default"), std::string::npos);
       s.SendKey("y");
@@ -232,7 +236,7 @@ TEST_P(MenuTest, ListAndDelWithNothingMarkedShowTheNotice) {
     EXPECT_EQ(v.Row(24).substr(0, 40), " No file(s) selected.                   ");
     EXPECT_EQ(v.Row(25).substr(0, 40), " Press any key to continue              ");
     EXPECT_EQ(v.Fg(24, 2), 15);
-    EXPECT_EQ(v.Fg(25, 2), 7);
+    EXPECT_EQ(v.Fg(25, 2), PlainFg());
     // An extended key is one key press.
     ASSERT_TRUE(MenuKey(s, "Up", kMainBar, del ? "Del" : "List"));
     EXPECT_EQ(v.Bar(), kMainBar);
@@ -241,12 +245,12 @@ TEST_P(MenuTest, ListAndDelWithNothingMarkedShowTheNotice) {
   }
 }
 
-TEST_P(MenuTest, DelAnsweredNoDeletesNothingAndOtherKeysRing) {
+TEST_P(MenuPosixTest, DelAnsweredNoDeletesNothingAndOtherKeysRing) {
   for (const char* answer : {"n", "N", "Enter", "Esc", "Left", "q"}) {
     SCOPED_TRACE(answer);
     Session s;
     ScreenView v(s);
-    ASSERT_TRUE(KelvorSizedTest::StartInMenu(s, {"A.TXT", "B.TXT"}, {"Space"}));  // A.TXT marked
+    ASSERT_TRUE(KelvorBuildTest::StartInMenu(s, {"A.TXT", "B.TXT"}, {"Space"}));  // A.TXT marked
     ASSERT_EQ(v.Char(3, 15), U'←');
     ASSERT_TRUE(OpenCommand(s, "Del"));  // on the question's N
     int bells = s.Bells();
@@ -259,7 +263,7 @@ TEST_P(MenuTest, DelAnsweredNoDeletesNothingAndOtherKeysRing) {
   }
 }
 
-TEST_P(MenuTest, FewBytesPerKeyInTheBarAndAtThePrompt) {
+TEST_P(MenuPosixTest, FewBytesPerKeyInTheBarAndAtThePrompt) {
   Session s;
   ASSERT_TRUE(StartInMenu(s));
   size_t before = s.OutputSize();
