@@ -18,7 +18,7 @@ options=(-DBUILD_TESTING=ON -DKELVOR_WERROR=ON)
 bash scripts/build.sh build-win "${options[@]}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
 (cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs" && cpack >/dev/null)
 
-# The end-to-end grid and menu tests run over kelvor.exe under wine too.
+# The end-to-end grid, menu and command tests run over kelvor.exe under wine too.
 bash scripts/build.sh build "${options[@]}" -DKELVOR_SANITIZE=OFF -DKELVOR_WINDOWS_BUILD="$PWD/build-win"
 (cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
@@ -13,15 +14,31 @@
 namespace e2e {
 namespace {
 
-class CommandTest : public KelvorSizedTest {
+class CommandTest : public KelvorBuildTest {
  protected:
   std::string RealDir() const {
     char buf[PATH_MAX];
     return realpath(dir_.c_str(), buf) ? buf : dir_;
   }
+  // The archiver's working directory as it tells it: under wine a path
+  // on drive Z:, the root.
+  std::string ArjCwd() const {
+    std::string d = RealDir();
+    if (TheBuild() == Build::Posix) return d;
+    std::replace(d.begin(), d.end(), '/', '\\');
+    return "Z:" + d;
+  }
+  // A line of the scratch list: kelvor.exe ends it as DOS does.
+  std::string ListLine(const std::string& name) const {
+    return name + (TheBuild() == Build::Wine ? "\r\n" : "\n");
+  }
 };
 
-INSTANTIATE_TEST_SUITE_P(Heights, CommandTest, ::testing::ValuesIn(kHeights), HeightName);
+// Permissions, links and the POSIX PATH: the POSIX build alone.
+class CommandPosixTest : public CommandTest {};
+INSTANTIATE_TEST_SUITE_P(Heights, CommandPosixTest, HeightsOfPosix(), HeightBuildName);
+
+INSTANTIATE_TEST_SUITE_P(HeightsAndBuilds, CommandTest, HeightsAndBuilds(), HeightBuildName);
 
 TEST_P(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
   struct Case {
@@ -44,8 +61,8 @@ TEST_P(CommandTest, AddAndStoreHandTheMarkedNamesOverInTheScratchList) {
     std::vector<ArjRun> runs = ArjRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", c.command, "BACKUP", "!KELVOR.$$$"}));
-    EXPECT_EQ(runs[0].cwd, RealDir());
-    EXPECT_EQ(runs[0].lists, std::vector<std::string>{"A.EXE\nB.COM\n"});
+    EXPECT_EQ(runs[0].cwd, ArjCwd());
+    EXPECT_EQ(runs[0].lists, std::vector<std::string>{ListLine("A.EXE") + ListLine("B.COM")});
     EXPECT_FALSE(Exists(Path(kScratch))) << "the list is deleted after the run";
     ExpectNormalModes(s);
   }
@@ -81,7 +98,7 @@ TEST_P(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
     args[2] = "C.ARJ";
     EXPECT_EQ(runs[1].args, args);
     for (const ArjRun& r : runs) {
-      EXPECT_EQ(r.cwd, RealDir());
+      EXPECT_EQ(r.cwd, ArjCwd());
       EXPECT_TRUE(r.lists.empty());
     }
   }
@@ -118,7 +135,7 @@ TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
   }
 }
 
-TEST_P(CommandTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
+TEST_P(CommandPosixTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
   const std::string cant = "\nKELVOR can't run the archiver arj: No such file or directory\n";
   std::string empty = Path("empty");
   mkdir(empty.c_str(), 0755);
@@ -254,7 +271,7 @@ TEST_P(CommandTest, ScratchListThatExistsIsLeftAsItIsAndNothingRuns) {
 
 // The list is made private, and after the archiver only the file kelvor
 // made is deleted: another entry under that name since stays.
-TEST_P(CommandTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
+TEST_P(CommandPosixTest, ScratchListIsPrivateAndOnlyItIsDeleted) {
   for (bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "replaced while the archiver ran" : "left as made");
     FreshDir();

@@ -16,6 +16,10 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -48,6 +52,10 @@ std::string ReadAll(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Its line as on POSIX: the tests compare the bytes.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::string record = "run\n";
   for (int i = 0; i < argc; i++) record += "arg " + Escape(argv[i]) + "\n";
   std::error_code error;
