@@ -70,7 +70,8 @@ void MakeArchiveArgument(const char* name, char* out, size_t size) {
 // Whether the archiver takes a name as it stands: it expands * and ? in
 // its arguments and list lines, reads its list a line a name, drops the
 // blanks around a name, prints names as they are (a control character
-// would reach the terminal), and never ends on a name beginning with "..".
+// would reach the terminal), never ends on a name beginning with "..", and
+// must be able to spell every character of it.
 bool ArchiverTakesLiterally(const char* name) {
   size_t length = std::strlen(name);
   if (length == 0 || name[0] == ' ' || name[0] == '\t' || name[length - 1] == ' ' ||
@@ -78,7 +79,7 @@ bool ArchiverTakesLiterally(const char* name) {
     return false;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
     if (*p == '*' || *p == '?' || *p < 0x20 || *p == 0x7F) return false;
-  return true;
+  return platform::ArchiverCanName(name);
 }
 
 // Every marked name must reach the archiver as that file and no other;

@@ -11,4 +11,9 @@ namespace platform {
 // or -1 when it could not be started, with the reason in error.
 int RunProgram(const char* file, const char* const* argv, char* error, size_t size);
 
+// Whether the archiver can be given the name (UTF-8) as itself, as an
+// argument and as a line of its list: always here, where names are bytes;
+// on Windows only when its code pages hold every character of it.
+bool ArchiverCanName(const char* name);
+
 }  // namespace platform

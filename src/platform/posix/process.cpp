@@ -118,4 +118,6 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   sigaction(SIGINT, &oldInt, nullptr);
   return result;
 }
+bool ArchiverCanName(const char*) { return true; }
+
 }  // namespace platform

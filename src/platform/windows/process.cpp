@@ -107,6 +107,12 @@ bool EncodeForArchiver(const char* utf8, ArchiverCodePage which, std::string& ou
   }
 }
 
+bool ArchiverCanName(const char* name) {
+  std::string ignored;
+  return EncodeForArchiver(name, kArchiverArgumentCodePage, ignored) &&
+         EncodeForArchiver(name, kArchiverListCodePage, ignored);
+}
+
 int RunProgram(const char* file, const char* const* argv, char* error, size_t size) {
   if (error && size > 0) error[0] = '\0';
   std::wstring program;
