@@ -9,6 +9,7 @@
 
 #include "fake_arj_log.h"
 #include "kelvor_run.h"
+#include "../support/sequences.h"
 
 namespace e2e {
 namespace {
@@ -31,18 +32,7 @@ class CapabilitiesTest : public KelvorTest {
   }
 };
 
-// Whether bytes hold a sequence that blanks cells (erase, insert, delete,
-// scroll): without bce those show the terminal's own background.
-bool Blanks(const std::string& bytes) {
-  for (size_t i = 0; i + 1 < bytes.size(); i++) {
-    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
-    size_t j = i + 2;
-    while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) j++;
-    if (j < bytes.size() && std::string("XKJ@LMPST").find(bytes[j]) != std::string::npos)
-      return true;
-  }
-  return false;
-}
+bool Blanks(const std::string& bytes) { return test_support::HoldsBlankingSequence(bytes); }
 
 TEST_F(CapabilitiesTest, ATerminalThatCannotPlaceItsCursorIsRefused) {
   // Descriptions of the test's own: whether the cursor can be placed is

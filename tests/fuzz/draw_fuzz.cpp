@@ -15,6 +15,7 @@
 #include "text/characters.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "../support/sequences.h"
 
 using namespace screen;
 using namespace text;
@@ -114,18 +115,7 @@ bool ShowsBold(int fg, ColourMode mode) {
   return mode == ColourMode::k16 && fg >= 8;
 }
 
-// Whether bytes hold a sequence that blanks cells (erase, insert, delete,
-// scroll).
-bool Blanks(const std::string& bytes) {
-  for (size_t i = 0; i + 1 < bytes.size(); i++) {
-    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
-    size_t j = i + 2;
-    while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) j++;
-    if (j < bytes.size() && std::string("XKJ@LMPST").find(bytes[j]) != std::string::npos)
-      return true;
-  }
-  return false;
-}
+bool Blanks(const std::string& bytes) { return test_support::HoldsBlankingSequence(bytes); }
 
 // The terminal after the n-th change of terminal: the character set
 // alternates, the rest goes through every colour mode, with and without

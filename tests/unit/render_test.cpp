@@ -13,6 +13,7 @@
 #include "text/characters.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "../support/sequences.h"
 
 namespace unit_support {
 locale_t Latin1Locale();
@@ -167,18 +168,7 @@ void ExpectEmulatorShowsModel(Emulator& em, const TerminalTraits& traits) {
   EXPECT_EQ(pos.col + 1, Screen.column);
 }
 
-// Whether bytes hold a sequence that blanks cells (erase, insert, delete,
-// scroll): without bce those would show the terminal's own background.
-bool Blanks(const std::string& bytes) {
-  for (size_t i = 0; i + 1 < bytes.size(); i++) {
-    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
-    size_t j = i + 2;
-    while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) j++;
-    if (j < bytes.size() && std::string("XKJ@LMPST").find(bytes[j]) != std::string::npos)
-      return true;
-  }
-  return false;
-}
+bool Blanks(const std::string& bytes) { return test_support::HoldsBlankingSequence(bytes); }
 
 // The program's start: light grey on a blue screen, nothing sent yet.
 void StartBlueScreen(platform::FrontBuffer& front) {
