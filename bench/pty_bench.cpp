@@ -402,6 +402,8 @@ struct Config {
   std::vector<std::pair<std::string, std::string>> variants;  // more KELVOR builds: name, path
   std::string kelvor = KELVOR_BINARY;
   std::string floorBin = FLOOR_BINARY;
+  std::string floorStaticBin = FLOOR_STATIC_BINARY;  // floor.c linked whole with the C library
+  std::string floorNolibcBin = FLOOR_NOLIBC_BINARY;  // the same frame, no C library; may be empty
 };
 
 Config config;
@@ -536,6 +538,7 @@ bool WholeRun(const Program& p, Samples& s, bool record) {
                  static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
     s.v["cpu_ms"].push_back(cpu);
     s.v["hwm_mib"].push_back(static_cast<double>(hwm) / 1024.0);
+    s.v["minflt"].push_back(static_cast<double>(ru.ru_minflt));
     s.v["run_bytes"].push_back(static_cast<double>(pty.Bytes()));
   }
   return true;
@@ -592,6 +595,24 @@ std::vector<Program> MakePrograms(const std::string& filesDir, const std::vector
                 {"Enter", "", nullptr},    {"Enter", "", nullptr},  {"k", "char", nullptr}};
     f.quit = {{"q", "", nullptr}};
     out.push_back(f);
+    // The two floors the start-up is held to: linked whole, and without a
+    // C library; same frame, same keys.
+    Program st = f;
+    st.name = "floor-static";
+    st.path = fs::absolute(config.floorStaticBin).string();
+    st.argv = {"floor-static"};
+    st.env = PrivateEnv(st.name);
+    out.push_back(st);
+    if (!config.floorNolibcBin.empty()) {
+      Program nl = f;
+      nl.name = "floor-nolibc";
+      nl.path = fs::absolute(config.floorNolibcBin).string();
+      nl.argv = {"floor-nolibc"};
+      nl.env = PrivateEnv(nl.name);
+      out.push_back(nl);
+    } else {
+      std::fprintf(stderr, "pty_bench: no floor without a C library on this machine: left out\n");
+    }
   }
   if (std::string nnn = FindOnPath("nnn"); !nnn.empty()) {
     Program n;
@@ -652,6 +673,7 @@ const Figure kFigures[] = {
     {"char_ms", "character at a prompt, ms", 3},
     {"cpu_ms", "whole run CPU (user+sys), ms", 2},
     {"hwm_mib", "whole run VmHWM, MiB", 2},
+    {"minflt", "whole run minor page faults", 0},
     {"run_bytes", "whole run, bytes", 0},
 };
 
@@ -716,14 +738,17 @@ void MainBench() {
   // The same medians side by side, with KELVOR's ratios.
   std::printf("\n| figure (medians) |");
   for (const Program& p : programs) std::printf(" %s |", p.name.c_str());
-  std::printf(" kelvor / floor | kelvor / nnn | kelvor / mc |\n|---|");
-  for (size_t i = 0; i < programs.size() + 3; ++i) std::printf("--:|");
+  std::printf(" kelvor / floor | kelvor / floor-static | kelvor / floor-nolibc | kelvor / nnn |"
+              " kelvor / mc |\n|---|");
+  for (size_t i = 0; i < programs.size() + 5; ++i) std::printf("--:|");
   std::printf("\n");
   for (const Figure& f : kFigures) {
     std::printf("| %s |", f.label);
     for (const Program& p : programs) std::printf(" %s |", Fmt(median(p.name, f.key), f.decimals).c_str());
     double k = median("kelvor", f.key);
-    std::printf(" %s | %s | %s |\n", Fmt(k / median("floor", f.key), 2).c_str(),
+    std::printf(" %s | %s | %s | %s | %s |\n", Fmt(k / median("floor", f.key), 2).c_str(),
+                Fmt(k / median("floor-static", f.key), 2).c_str(),
+                Fmt(k / median("floor-nolibc", f.key), 2).c_str(),
                 Fmt(k / median("nnn", f.key), 2).c_str(), Fmt(k / median("mc", f.key), 2).c_str());
   }
 
@@ -737,6 +762,10 @@ void MainBench() {
   };
   std::vector<Target> targets = {
       {"start-up <= 1.25 x floor (ratio)", K("startup_ms") / F("startup_ms"), 1.25, 2},
+      {"start-up <= 1.1 x static glibc floor (ratio)",
+       K("startup_ms") / median("floor-static", "startup_ms"), 1.1, 2},
+      {"start-up <= 2 x no-libc floor (ratio)",
+       K("startup_ms") / median("floor-nolibc", "startup_ms"), 2.0, 2},
       {"start-up <= 0.5 x nnn (ratio)", K("startup_ms") / median("nnn", "startup_ms"), 0.5, 2},
       {"first frame bytes <= floor's (ratio)", K("frame_bytes") / F("frame_bytes"), 1.0, 2},
       {"Down <= 64 bytes", K("down_bytes"), 64, 0},
@@ -835,6 +864,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: pty_bench [--runs N] [--arg-runs N] [--quiet MS] [--only a,b] [--show]\n"
                "                 [--no-args] [--args-only] [--kelvor PATH] [--floor PATH]\n"
+               "                 [--floor-static PATH] [--floor-nolibc PATH]\n"
                "                 [--variant NAME=PATH]...\n");
   std::exit(2);
 }
@@ -856,6 +886,8 @@ int main(int argc, char** argv) {
     else if (a == "--args-only") config.mainBench = false;
     else if (a == "--kelvor") config.kelvor = value();
     else if (a == "--floor") config.floorBin = value();
+    else if (a == "--floor-static") config.floorStaticBin = value();
+    else if (a == "--floor-nolibc") config.floorNolibcBin = value();
     else if (a == "--variant") {
       std::string v = value();
       size_t eq = v.find('=');
