@@ -146,8 +146,8 @@ class FailedWriteTest : public KelvorTest {
     }
     Options o = Behind(strace, KelvorOptions({"a.txt", "b.txt", "c.txt"}, {NoLeakCheck()}));
     ASSERT_TRUE(s.Start(o)) << s.Error();
-    // The scroll of the earlier contents, then the first frame.
-    int writes = 2;
+    // The first frame, the scroll of the earlier contents at its head.
+    int writes = 1;
     ASSERT_TRUE(s.WaitUntil([&] { return LoggedWrites(logName) >= writes; }, "the first frame"));
     for (const char* key : {"Space", "Down", "Up", "Tab"}) {
       s.SendKey(key);
@@ -178,11 +178,11 @@ TEST_F(FailedWriteTest, AFrameThatFailedIsFollowedByAWholeScreen) {
   ASSERT_TRUE(MarkAt(want, 3, 15)) << want.Dump();
   struct Case {
     const char* frame;
-    int write;           // the scroll is write 1
+    int write;           // the first frame is write 1
     const char* holds;   // what the failed write carried
   } cases[] = {
-      {"the first frame", 2, "KELVOR version"},
-      {"the frame that marks a.txt", 3, "a.txt"},
+      {"the first frame", 1, "KELVOR version"},
+      {"the frame that marks a.txt", 2, "a.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);

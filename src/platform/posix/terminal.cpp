@@ -59,6 +59,7 @@ struct TerminalState {
   KeyDecoder decoder;         // bytes typed on their way to KeyCodes
   long long lastInputMs = 0;  // when bytes last came, for a lone ESC
   std::string frame;          // the bytes of one frame, kept for the next
+  std::string head;           // bytes that go first in the next frame's write
   TakenSignal taken[16];      // the signals taken over, in order
   int takenCount = 0;
   // Written by the signal handlers.
@@ -176,17 +177,20 @@ void CheckSize() {
 // small to show it.
 void DrawModel() {
   std::string& frame = Terminal.frame;
-  frame.clear();
-  if (Terminal.clearFirst) frame = kClearAll;
+  // The scroll of the open goes in the first frame's write, so the frame
+  // comes in one write.
+  frame.swap(Terminal.head);
+  Terminal.head.clear();
+  const bool standing = Terminal.tooSmall && Terminal.front.valid;  // the notice is shown
+  if (!standing && (Terminal.clearFirst || Terminal.tooSmall)) frame += kClearAll;
   Terminal.clearFirst = false;
-  if (Terminal.tooSmall) {
-    if (Terminal.front.valid) return;
-    frame = kClearAll;
+  if (Terminal.tooSmall && !standing) {
     frame += "KELVOR needs a terminal of at least 80x24.";
     Terminal.front.valid = true;
-  } else {
+  } else if (!Terminal.tooSmall) {
     RenderFrame(screen::Screen, Terminal.front, Terminal.traits, frame);
   }
+  if (frame.empty()) return;
   // What the terminal shows is no longer known: the next frame draws all.
   if (!WriteAll(Terminal.fd, frame.data(), frame.size())) InvalidateFront(Terminal.front);
 }
@@ -342,12 +346,13 @@ bool OpenTerminal(int fd, char* message, size_t size) {
   ResetKeyDecoder(Terminal.decoder);
   screen::InstallKeyboard(FillKeyQueue);
   InvalidateFront(Terminal.front);
-  // The earlier contents scroll up out of view rather than being erased.
-  std::string scroll = "\x1b[0m\x1b[";
+  // The earlier contents scroll up out of view rather than being erased;
+  // the bytes go with the first frame.
+  std::string& scroll = Terminal.head;
+  scroll = "\x1b[0m\x1b[";
   scroll += std::to_string(Terminal.rows);
   scroll += "H";
   scroll.append(static_cast<size_t>(Terminal.rows), '\n');
-  WriteAll(Terminal.fd, scroll.data(), scroll.size());
   return true;
 }
 
