@@ -26,7 +26,15 @@ constexpr int kDirectoryRoom = 63;
 }  // namespace
 
 void ClearScreen() {
-  for (int i = 0; i < 52; i++) WriteText("\n");
+  // What 52 line breaks leave, without scrolling the model for each: a
+  // window has at most 25 rows and at most 24 breaks move down, so the rest
+  // scroll it 28 times or more. Every cell of the window is blank in the
+  // current colours, the position at its bottom row, left column.
+  const Cell blank{U' ', static_cast<uint8_t>((Screen.background << 4) | Screen.foreground)};
+  for (int r = Screen.windowTop; r <= Screen.windowBottom; r++)
+    for (int c = Screen.windowLeft; c <= Screen.windowRight; c++) Screen.cells[r - 1][c - 1] = blank;
+  Screen.row = Screen.windowBottom;
+  Screen.column = Screen.windowLeft;
 }
 
 void DrawTitleArea(const char* path) {

@@ -101,3 +101,71 @@ TEST(LayoutTest, EachHelpModeCoversTheLastOneWithinThePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen as 52 line breaks leave it, the way the design clears.
+TextScreen ClearedByLineBreaks(const TextScreen& start) {
+  Screen = start;
+  for (int i = 0; i < 52; i++) WriteText("\n");
+  return Screen;
+}
+
+void ExpectSameScreen(const TextScreen& a, const TextScreen& b, const char* what) {
+  for (int r = 0; r < kRows; r++)
+    for (int c = 0; c < kColumns; c++) {
+      ASSERT_EQ(a.cells[r][c].ch, b.cells[r][c].ch) << what << " row " << r + 1 << " col " << c + 1;
+      ASSERT_EQ(a.cells[r][c].attr, b.cells[r][c].attr) << what << " row " << r + 1 << " col " << c + 1;
+    }
+  EXPECT_EQ(a.row, b.row) << what;
+  EXPECT_EQ(a.column, b.column) << what;
+  EXPECT_EQ(a.windowTop, b.windowTop) << what;
+  EXPECT_EQ(a.windowLeft, b.windowLeft) << what;
+  EXPECT_EQ(a.windowBottom, b.windowBottom) << what;
+  EXPECT_EQ(a.windowRight, b.windowRight) << what;
+  EXPECT_EQ(a.foreground, b.foreground) << what;
+  EXPECT_EQ(a.background, b.background) << what;
+}
+
+}  // namespace
+
+TEST(LayoutTest, ClearScreenLeavesWhatFiftyTwoLineBreaksLeave) {
+  struct Case {
+    const char* what;
+    int top, left, bottom, right;  // the window
+    int row, column;               // the position in it
+    int foreground, background;
+  };
+  const Case cases[] = {
+      {"whole screen from the top", 1, 1, 25, 80, 1, 1, 7, 1},
+      {"whole screen from the middle", 1, 1, 25, 80, 13, 40, 14, 4},
+      {"whole screen at the bottom", 1, 1, 25, 80, 25, 80, 0, 7},
+      {"directory window", 3, 1, 22, 80, 5, 17, 15, 1},
+      {"help panel", 23, 42, 25, 79, 2, 3, 11, 0},
+      {"one cell", 10, 10, 10, 10, 1, 1, 2, 6},
+  };
+  for (const Case& k : cases) {
+    ResetScreen();
+    // Text all over the screen, in another colour, so a missed cell shows.
+    SetForeground(12);
+    SetBackground(2);
+    for (int r = 1; r <= kRows; r++) {
+      SetPosition(r, 1);
+      WriteText(U"\u2500x\u00e9");
+    }
+    SetWindow(k.top, k.left, k.bottom, k.right);
+    SetPosition(k.row, k.column);
+    SetForeground(k.foreground);
+    SetBackground(k.background);
+    const TextScreen start = Screen;
+    const TextScreen old = ClearedByLineBreaks(start);
+    Screen = start;
+    ClearScreen();
+    ExpectSameScreen(Screen, old, k.what);
+    // The cleared window is blank and outside it the text stands.
+    EXPECT_EQ(Screen.cells[k.top - 1][k.left - 1].ch, U' ') << k.what;
+    if (k.top > 1) {
+      EXPECT_EQ(Screen.cells[0][0].ch, U'\u2500') << k.what;
+    }
+  }
+}
