@@ -1,9 +1,13 @@
-// Copy benchmark: platform::CopyFileContents against cp(1) on a 256 MiB
-// file of random bytes, alternating A B A B so both see the same cache and
-// disk state; prints each median and the ratio KELVOR/cp.
+// Copy benchmark: KELVOR's Copy and Move (platform::CopyFileContents; a
+// Move flushes its copy and then deletes the source) against cp(1) and
+// mv(1), on one file of 1 GiB and on 100 files of 1 MiB of random bytes,
+// alternating A B A B so both see the same cache and disk state; prints
+// each median and the ratio KELVOR/tool. cp and mv run with their defaults
+// (coreutils 9: cp clones where the file system can; mv renames).
 //
 // Built with the project; run from the build folder:
 //   bench/copy_bench [rounds]    (default 5 rounds of each; uses $TMPDIR or /tmp)
+// Point TMPDIR at a Btrfs or XFS folder for the cloning side.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,10 +15,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/copy.h"
 #include "platform/files.h"
@@ -23,8 +29,15 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kFileSize = 256u * 1024 * 1024;
+constexpr size_t kMiB = 1024 * 1024;
 constexpr int kMaxRounds = 50;
+
+struct FileSet {
+  const char* name;
+  int files;
+  size_t size;
+};
+const FileSet kSets[] = {{"1 GiB", 1, 1024 * kMiB}, {"100 x 1 MiB", 100, kMiB}};
 
 double Now() {
   struct timespec ts;
@@ -32,13 +45,13 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-bool MakeRandomFile(const char* name) {
+bool MakeRandomFile(const char* name, size_t size, unsigned long long seed) {
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   static unsigned long long block[1 << 17];  // 1 MiB
-  unsigned long long state = 0x9E3779B97F4A7C15ull;
+  unsigned long long state = 0x9E3779B97F4A7C15ull ^ seed;
   bool ok = true;
-  for (size_t done = 0; ok && done < kFileSize; done += sizeof block) {
+  for (size_t done = 0; ok && done < size; done += sizeof block) {
     for (unsigned long long& word : block) {  // xorshift64
       state ^= state << 13;
       state ^= state >> 7;
@@ -50,20 +63,59 @@ bool MakeRandomFile(const char* name) {
   return platform::CloseFile(fd) && ok;
 }
 
-bool RunCp(const char* source, const char* destination) {
-  const char* argv[] = {"cp", source, destination, nullptr};
+bool Run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-    return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool SizeIsRight(const char* name) {
-  struct stat st;
-  return stat(name, &st) == 0 && static_cast<size_t>(st.st_size) == kFileSize;
+std::string Name(const std::string& dir, int i) { return dir + "/f" + std::to_string(i); }
+
+// Every file of the set is in dir with its length.
+bool SetIsIn(const FileSet& set, const std::string& dir) {
+  for (int i = 0; i < set.files; i++) {
+    struct stat st;
+    if (stat(Name(dir, i).c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != set.size) return false;
+  }
+  return true;
+}
+
+bool SetIsGone(const FileSet& set, const std::string& dir) {
+  for (int i = 0; i < set.files; i++)
+    if (access(Name(dir, i).c_str(), F_OK) == 0) return false;
+  return true;
+}
+
+void RemoveSet(const FileSet& set, const std::string& dir) {
+  for (int i = 0; i < set.files; i++) unlink(Name(dir, i).c_str());
+}
+
+// KELVOR's Copy (flush false) or Move of every file from one folder to
+// the other, as the commands do it.
+bool KelvorCopy(const FileSet& set, const std::string& from, const std::string& to, bool move) {
+  platform::CopyOptions options;
+  options.flush = move;
+  for (int i = 0; i < set.files; i++) {
+    std::string source = Name(from, i);
+    if (platform::CopyFileContents(source.c_str(), Name(to, i).c_str(), options) != platform::kCopyDone)
+      return false;
+    if (move && !platform::DeleteFile(source.c_str())) return false;
+  }
+  return true;
+}
+
+// One cp or mv call for the whole set, as a user would type it.
+bool ToolCopy(const FileSet& set, const std::string& from, const std::string& to, bool move) {
+  std::vector<std::string> args = {move ? "mv" : "cp"};
+  for (int i = 0; i < set.files; i++) args.push_back(Name(from, i));
+  args.push_back(to);
+  return Run(args);
 }
 
 double Median(double* values, int count) {
@@ -86,46 +138,75 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 1;
   }
-  char source[4200], destination[4200];
-  std::snprintf(source, sizeof source, "%s/source", dir);
-  std::snprintf(destination, sizeof destination, "%s/destination", dir);
+  // Sources in a; copies go to c; a Move goes from a to b, mv brings the
+  // files back.
+  const std::string a = std::string(dir) + "/a", b = std::string(dir) + "/b", c = std::string(dir) + "/c";
+  mkdir(a.c_str(), 0755);
+  mkdir(b.c_str(), 0755);
+  mkdir(c.c_str(), 0755);
 
   int status = 0;
-  double kelvor[kMaxRounds], cp[kMaxRounds];
-  if (!MakeRandomFile(source)) {
-    std::fprintf(stderr, "cannot write %s\n", source);
-    status = 1;
-  }
-  for (int round = 0; status == 0 && round < rounds; round++) {
-    double start = Now();
-    platform::CopyResult result = platform::CopyFileContents(source, destination);
-    kelvor[round] = Now() - start;
-    if (result != platform::kCopyDone || !SizeIsRight(destination)) {
-      std::fprintf(stderr, "CopyFileContents failed (%d)\n", static_cast<int>(result));
-      status = 1;
-    }
-    unlink(destination);
+  for (const FileSet& set : kSets) {
+    for (int i = 0; status == 0 && i < set.files; i++)
+      if (!MakeRandomFile(Name(a, i).c_str(), set.size, static_cast<unsigned long long>(i) + 1)) {
+        std::fprintf(stderr, "cannot write %s\n", Name(a, i).c_str());
+        status = 1;
+      }
+    // The sources on disk first: a clone writes back what is still in
+    // the cache, which the first round would pay for alone.
+    sync();
+    double copy[kMaxRounds], cp[kMaxRounds], move[kMaxRounds], mv[kMaxRounds];
+    for (int round = 0; status == 0 && round < rounds; round++) {
+      double start = Now();
+      bool ok = KelvorCopy(set, a, c, false);
+      copy[round] = Now() - start;
+      if (!ok || !SetIsIn(set, c)) {
+        std::fprintf(stderr, "KELVOR copy failed\n");
+        status = 1;
+      }
+      RemoveSet(set, c);
 
-    start = Now();
-    bool copied = RunCp(source, destination);
-    cp[round] = Now() - start;
-    if (!copied || !SizeIsRight(destination)) {
-      std::fprintf(stderr, "cp failed\n");
-      status = 1;
+      start = Now();
+      ok = ToolCopy(set, a, c, false);
+      cp[round] = Now() - start;
+      if (!ok || !SetIsIn(set, c)) {
+        std::fprintf(stderr, "cp failed\n");
+        status = 1;
+      }
+      RemoveSet(set, c);
+
+      start = Now();
+      ok = KelvorCopy(set, a, b, true);
+      move[round] = Now() - start;
+      if (!ok || !SetIsIn(set, b) || !SetIsGone(set, a)) {
+        std::fprintf(stderr, "KELVOR move failed\n");
+        status = 1;
+      }
+
+      start = Now();
+      ok = ToolCopy(set, b, a, true);
+      mv[round] = Now() - start;
+      if (!ok || !SetIsIn(set, a) || !SetIsGone(set, b)) {
+        std::fprintf(stderr, "mv failed\n");
+        status = 1;
+      }
+      if (status == 0)
+        std::printf("%s round %d: Copy %.4f s, cp %.4f s, Move %.4f s, mv %.4f s\n", set.name, round + 1,
+                    copy[round], cp[round], move[round], mv[round]);
     }
-    unlink(destination);
-    if (status == 0)
-      std::printf("round %d: KELVOR %.3f s, cp %.3f s\n", round + 1, kelvor[round], cp[round]);
+    if (status == 0) {
+      double k = Median(copy, rounds), p = Median(cp, rounds), m = Median(move, rounds), v = Median(mv, rounds);
+      std::printf("%s, %d rounds each, medians:\n", set.name, rounds);
+      std::printf("  Copy %.4f s, cp %.4f s, ratio %.2f\n", k, p, k / p);
+      std::printf("  Move %.4f s, mv %.4f s, ratio %.2f\n", m, v, m / v);
+    }
+    RemoveSet(set, a);
+    RemoveSet(set, b);
+    RemoveSet(set, c);
   }
-  if (status == 0) {
-    double a = Median(kelvor, rounds), b = Median(cp, rounds);
-    std::printf("256 MiB, %d rounds each\n", rounds);
-    std::printf("median KELVOR %.3f s (%.0f MiB/s)\n", a, 256 / a);
-    std::printf("median cp     %.3f s (%.0f MiB/s)\n", b, 256 / b);
-    std::printf("ratio KELVOR/cp %.2f\n", a / b);
-  }
-  unlink(destination);
-  unlink(source);
+  rmdir(a.c_str());
+  rmdir(b.c_str());
+  rmdir(c.c_str());
   rmdir(dir);
   return status;
 }

@@ -48,9 +48,10 @@ struct CopyOptions {
 
 // Copies the file source byte for byte to destination, which is created or
 // cut to length 0; an existing destination must be a regular file once
-// links are followed. copied, when given, receives the stamp of the source
-// as its copy began. A terminating signal (see PendingExitSignal) stops the
-// copy within one chunk of a few milliseconds.
+// links are followed. Where the file system can clone (Btrfs, XFS), the
+// destination shares the source's blocks. copied, when given, receives the
+// stamp of the source as its copy began. A terminating signal (see
+// PendingExitSignal) stops the copy within one chunk of a few milliseconds.
 // Nothing is touched for kCopyCantOpenSource, kCopyCantCreate,
 // kCopySameFile and kCopyOntoMarked. After kCopyIncomplete and
 // kCopyInterrupted the partial destination has been removed (through a

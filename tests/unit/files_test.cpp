@@ -16,6 +16,11 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#ifdef __linux__
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -460,6 +465,76 @@ TEST_F(FilesTest, CopyOfSourcesTheKernelCannotCopyFallsBackToReading) {
   std::string copy = ReadFile(Path("stream"));
   EXPECT_EQ(copy.size(), bytes.size());
   EXPECT_TRUE(copy == bytes);
+}
+
+// Whether the file system of dir can clone: one probe by hand.
+bool CanCloneIn(const std::string& dir) {
+  WriteFile(dir + "/probe-a", std::string(4096, 'p'));
+  int a = open((dir + "/probe-a").c_str(), O_RDONLY);
+  int b = open((dir + "/probe-b").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool can = a >= 0 && b >= 0 && ioctl(b, FICLONE, a) == 0;
+  close(a);
+  close(b);
+  unlink((dir + "/probe-a").c_str());
+  unlink((dir + "/probe-b").c_str());
+  return can;
+}
+
+// Whether every block of the file is shared with another file, as FIEMAP
+// tells; false where the file system cannot tell (tmpfs).
+bool BlocksAreShared(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  constexpr unsigned kExtents = 64;
+  std::vector<char> room(sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent));
+  auto* map = reinterpret_cast<struct fiemap*>(room.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_flags = FIEMAP_FLAG_SYNC;
+  map->fm_extent_count = kExtents;
+  bool shared = ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents > 0;
+  for (unsigned i = 0; shared && i < map->fm_mapped_extents; i++)
+    shared = (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED) != 0;
+  close(fd);
+  return shared;
+}
+
+// The copy clones where the file system can, and falls back to copying
+// the bytes where it cannot (ext4, tmpfs, overlay; across file systems);
+// either way the destination is made or cut as always and holds every
+// byte. Run with TMPDIR on Btrfs or XFS for the cloning side.
+TEST_F(FilesTest, CopyClonesWhereItCanAndElseCopiesTheBytes) {
+  const bool canClone = CanCloneIn(dir_);
+  const std::string bytes = RandomBytes(3 * 1024 * 1024 + 17, 4);
+  WriteFile(Path("src"), bytes);
+  struct Case {
+    const char* what;
+    std::string source;
+    bool existing;  // the destination is there beforehand, longer than the source
+    bool sameFileSystem;
+  } cases[] = {
+      {"new destination", Path("src"), false, true},
+      {"over a longer file", Path("src"), true, true},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // From another file system the clone fails with EXDEV.
+  struct stat here, shm;
+  std::string other;
+  if (stat(dir_.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
+    other = "/dev/shm/kelvor-clone-" + std::to_string(getpid());
+    WriteFile(other, bytes);
+    all.push_back({"from another file system", other, false, false});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    if (c.existing) WriteFile(Path("dst"), std::string(bytes.size() + 10000, 'Z'));
+    ASSERT_EQ(platform::CopyFileContents(c.source.c_str(), Path("dst").c_str()), platform::kCopyDone);
+    std::string copy = ReadFile(Path("dst"));
+    EXPECT_EQ(copy.size(), bytes.size());
+    EXPECT_TRUE(copy == bytes);
+    EXPECT_EQ(BlocksAreShared(Path("dst")), canClone && c.sameFileSystem);
+    unlink(Path("dst").c_str());
+  }
+  if (!other.empty()) unlink(other.c_str());
 }
 #endif
 

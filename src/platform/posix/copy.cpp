@@ -3,6 +3,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -93,10 +97,31 @@ Transfer CopyInKernel(int in, int out) {
 }
 #endif
 
-Transfer CopyBytes(int in, int out) {
 #ifdef __linux__
+// Where the file system shares blocks between files (Btrfs, XFS, bcachefs)
+// the destination is made to share the source's: a new file with the same
+// bytes, in one call whatever the length. Any failure falls back to the
+// copy: most mean the file system cannot clone (EOPNOTSUPP, EXDEV, EINVAL,
+// ENOTTY), and for the rest (EIO, ENOSPC) the copy finds and reports its
+// own. A failed clone moves neither offset, so the copy starts at 0.
+bool CloneFile(int in, int out) {
+  for (;;) {
+    if (ioctl(out, FICLONE, in) == 0) return true;
+    if (errno != EINTR || PendingExitSignal() != 0) return false;
+  }
+}
+#endif
+
+// from is the source as opened; only a regular file with bytes is worth a
+// clone (a /proc file claims length 0).
+Transfer CopyBytes(int in, int out, const struct stat& from) {
+#ifdef __linux__
+  if (PendingExitSignal() != 0) return kTransferStopped;
+  if (S_ISREG(from.st_mode) && from.st_size > 0 && CloneFile(in, out)) return kTransferred;
   Transfer result = CopyInKernel(in, out);
   if (result != kTransferUnsupported) return result;
+#else
+  (void)from;
 #endif
   return CopyByReadWrite(in, out);
 }
@@ -209,7 +234,7 @@ CopyResult CopyFileContents(const char* source, const char* destination, const C
   if (to.st_size > 0 && ftruncate(out, 0) != 0) result = kCopyCantCreate;
   if (result == kCopyDone) {
     changed = true;
-    Transfer transfer = CopyBytes(in, out);
+    Transfer transfer = CopyBytes(in, out, from);
     if (transfer == kTransferStopped)
       result = kCopyInterrupted;
     else if (transfer != kTransferred)
