@@ -10,9 +10,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include <cstdint>
 
 namespace platform {
 
@@ -28,35 +26,83 @@ int GetAttributes(const char* name) {
 namespace {
 
 // The regular files of the current directory, sorted, when it is small
-// enough that one listing costs less than a stat per name.
-std::vector<std::string> RegularFiles;
+// enough that one listing costs less than a stat per name. Fixed storage:
+// the names end to end, and their offsets sorted by name.
+constexpr size_t kListedBytes = 32768;  // more than a folder of 16 KiB holds
+constexpr int kListedMost = 1024;
+char ListedNames[kListedBytes];
+uint16_t ListedAt[kListedMost];
+int ListedCount = 0;
 bool RegularFilesListed = false;
+
+// Keeps one regular file's name; false when the storage is full, so the
+// listing is given up and every name is stat-ed.
+bool KeepName(const char* name, size_t& used) {
+  const size_t length = std::strlen(name) + 1;
+  if (ListedCount >= kListedMost || used + length > kListedBytes) return false;
+  std::memcpy(ListedNames + used, name, length);
+  ListedAt[ListedCount++] = static_cast<uint16_t>(used);
+  used += length;
+  return true;
+}
+
+bool NameBefore(uint16_t a, uint16_t b) { return std::strcmp(ListedNames + a, ListedNames + b) < 0; }
+
+// Reads the directory open on fd; false when it holds more than the storage.
+bool ReadNames(int fd) {
+  size_t used = 0;
+  int seen = 0;
+#if defined(__linux__)
+  // getdents64 straight into a buffer: no DIR and no allocation.
+  alignas(8) static char buffer[8192];
+  for (;;) {
+    ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (++seen > kListedMost) return false;  // larger than its size said: stat instead
+      if (entry->d_type == DT_REG && !KeepName(entry->d_name, used)) return false;
+    }
+  }
+#else
+  DIR* dir = fdopendir(dup(fd));
+  if (dir == nullptr) return false;
+  bool whole = true;
+  while (struct dirent* entry = readdir(dir)) {
+    if (++seen > kListedMost || (entry->d_type == DT_REG && !KeepName(entry->d_name, used))) {
+      whole = false;
+      break;
+    }
+  }
+  closedir(dir);
+  return whole;
+#endif
+}
 
 void ListRegularFiles() {
   RegularFilesListed = true;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return;
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
   struct stat st;
-  if (fstat(dirfd(dir), &st) == 0 && st.st_size <= 16384) {
-    int seen = 0;
-    while (struct dirent* entry = readdir(dir)) {
-      if (++seen > 1024) {  // larger than its size said: stat instead
-        RegularFiles.clear();
-        break;
-      }
-      if (entry->d_type == DT_REG) RegularFiles.emplace_back(entry->d_name);
-    }
-    std::sort(RegularFiles.begin(), RegularFiles.end());
+  if (fstat(fd, &st) == 0 && st.st_size <= 16384) {
+    if (ReadNames(fd))
+      std::sort(ListedAt, ListedAt + ListedCount, NameBefore);
+    else
+      ListedCount = 0;
   }
-  closedir(dir);
+  close(fd);
 }
 
 }  // namespace
 
 bool IsPlainDirectory(const char* name) {
   if (!RegularFilesListed) ListRegularFiles();
-  if (std::binary_search(RegularFiles.begin(), RegularFiles.end(), std::string_view(name)))
-    return false;
+  const uint16_t* at = std::lower_bound(
+      ListedAt, ListedAt + ListedCount, name,
+      [](uint16_t offset, const char* key) { return std::strcmp(ListedNames + offset, key) < 0; });
+  if (at != ListedAt + ListedCount && std::strcmp(ListedNames + *at, name) == 0) return false;
   return GetAttributes(name) == kAttrDirectory;
 }
 
