@@ -319,14 +319,21 @@ bool OpenTerminal(int fd, char* message, size_t size) {
   // Names decode, and typed text encodes, in the set the terminal shows.
   text::CharsetInUse = Terminal.traits.charset;
 
-  if (pipe(Terminal.signalPipe) != 0) {
+#if defined(__linux__)
+  // One call for the pipe and its flags; elsewhere pipe2 may be missing.
+  const bool piped = pipe2(Terminal.signalPipe, O_NONBLOCK | O_CLOEXEC) == 0;
+#else
+  const bool piped = pipe(Terminal.signalPipe) == 0;
+  if (piped)
+    for (int end : Terminal.signalPipe) {
+      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+      fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+#endif
+  if (!piped) {
     int err = errno;
     Terminal.signalPipe[0] = Terminal.signalPipe[1] = -1;
     return FailToOpen(message, size, "KELVOR can't make the pipe that wakes it on a signal", err);
-  }
-  for (int end : Terminal.signalPipe) {
-    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-    fcntl(end, F_SETFD, FD_CLOEXEC);
   }
   TakeSignal(SIGINT, NoteSignal, 0);
   TakeSignal(SIGTERM, NoteSignal, 0);
