@@ -597,19 +597,17 @@ std::vector<Program> MakePrograms(const std::string& filesDir, const std::vector
     out.push_back(f);
     // The two floors the start-up is held to: linked whole, and without a
     // C library; same frame, same keys.
-    Program st = f;
-    st.name = "floor-static";
-    st.path = fs::absolute(config.floorStaticBin).string();
-    st.argv = {"floor-static"};
-    st.env = PrivateEnv(st.name);
-    out.push_back(st);
+    auto floorLike = [&](const char* name, const std::string& bin) {
+      Program p = f;
+      p.name = name;
+      p.path = fs::absolute(bin).string();
+      p.argv = {name};
+      p.env = PrivateEnv(p.name);
+      out.push_back(p);
+    };
+    floorLike("floor-static", config.floorStaticBin);
     if (!config.floorNolibcBin.empty()) {
-      Program nl = f;
-      nl.name = "floor-nolibc";
-      nl.path = fs::absolute(config.floorNolibcBin).string();
-      nl.argv = {"floor-nolibc"};
-      nl.env = PrivateEnv(nl.name);
-      out.push_back(nl);
+      floorLike("floor-nolibc", config.floorNolibcBin);
     } else {
       std::fprintf(stderr, "pty_bench: no floor without a C library on this machine: left out\n");
     }

@@ -1,6 +1,8 @@
 // The fixed screen layout: title area, command frame and help panel.
 #pragma once
 
+#include "screen/textscreen.h"
+
 namespace screen {
 
 // A region of the screen as a text window: top, left, bottom, right in
@@ -20,6 +22,14 @@ constexpr int kHighlightColour = 15;
 
 // Whose keys the help panel tells.
 enum HelpMode { kMenuHelp = 1, kDirectoryHelp = 2, kPromptHelp = 3, kDeleteHelp = 4 };
+
+// The fewest terminal rows that show the screen: on exactly this many the
+// title row (screen row 1) is left out. Fewer columns than the screen's
+// show nothing.
+constexpr int kFewestRows = kRows - 1;
+inline bool ShowsScreen(int rows, int columns) { return rows >= kFewestRows && columns >= kColumns; }
+// The screen rows left out at the top on a terminal of that many rows.
+inline int RowsLeftOut(int rows) { return rows == kFewestRows ? 1 : 0; }
 
 // Makes the region the current text window.
 void SelectWindow(const Region& region);

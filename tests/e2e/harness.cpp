@@ -547,18 +547,6 @@ bool Session::WaitUntil(const std::function<bool()>& done, const std::string& wh
   return false;
 }
 
-bool Session::WaitQuiet(int quietMs, int timeoutMs) {
-  auto deadline = After(timeoutMs);
-  auto quietUntil = After(quietMs);
-  for (;;) {
-    if (MsLeft(quietUntil) == 0) return true;
-    if (MsLeft(deadline) == 0) break;
-    if (PumpOnce(std::min(MsLeft(quietUntil), MsLeft(deadline)))) quietUntil = After(quietMs);
-  }
-  std::fprintf(stderr, "e2e: output did not settle for %d ms\n%s", quietMs, Dump().c_str());
-  return false;
-}
-
 std::string Session::Row(int row) const {
   std::string out;
   if (!screen_ || row < 1 || row > rows_) return out;

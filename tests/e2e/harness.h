@@ -65,7 +65,6 @@ class Session {
   // These print the screen to stderr when they time out.
   bool WaitForText(const std::string& utf8, int timeoutMs = 5000);
   bool WaitForRowText(int row, const std::string& utf8, int timeoutMs = 5000);
-  bool WaitQuiet(int quietMs = 150, int timeoutMs = 5000);
   // Reads output until done() holds; on a time-out prints what to stderr
   // with the screen.
   bool WaitUntil(const std::function<bool()>& done, const std::string& what,

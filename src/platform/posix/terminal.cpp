@@ -21,6 +21,7 @@
 #include "platform/render.h"
 #include "platform/signals.h"
 #include "platform/terminfo.h"
+#include "screen/layout.h"
 #include "screen/textscreen.h"
 
 // Under AddressSanitizer its own fault handlers report; GCC tells it with
@@ -159,14 +160,13 @@ bool ReadSize(int& rows, int& columns) {
 }
 
 // The fewest rows that show the screen: on 24 the title row is left out.
-constexpr int kMinRows = screen::kRows - 1;
 
 void CheckSize() {
   int rows = 0, columns = 0;
   bool known = ReadSize(rows, columns);
-  Terminal.tooSmall = known && (rows < kMinRows || columns < screen::kColumns);
+  Terminal.tooSmall = known && !screen::ShowsScreen(rows, columns);
   Terminal.rows = known ? rows : screen::kRows;
-  Terminal.traits.firstRow = Terminal.rows == kMinRows ? 1 : 0;
+  Terminal.traits.firstRow = screen::RowsLeftOut(Terminal.rows);
   // Whatever the terminal did with its contents (a reflow, a copy left
   // outside the screen), they go, and the next frame draws all.
   Terminal.clearFirst = true;
@@ -304,17 +304,17 @@ bool OpenTerminal(int fd, char* message, size_t size) {
     return errno == ENOTTY ? FailToOpen(message, size, kNoTerminal, 0)
                            : FailToOpen(message, size, "KELVOR can't read the terminal's modes", errno);
   int rows = 0, columns = 0;
-  if (ReadSize(rows, columns) && (rows < kMinRows || columns < screen::kColumns)) {
+  if (ReadSize(rows, columns) && !screen::ShowsScreen(rows, columns)) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "The terminal has %d columns and %d rows;\n"
                   "KELVOR needs at least %d columns and %d rows.",
-                  columns, rows, screen::kColumns, kMinRows);
+                  columns, rows, screen::kColumns, screen::kFewestRows);
     return FailToOpen(message, size, text, 0);
   }
   Terminal.rows = rows > 0 ? rows : screen::kRows;
   if (!described) return FailToOpen(message, size, refusal, 0);
-  Terminal.traits.firstRow = Terminal.rows == kMinRows ? 1 : 0;
+  Terminal.traits.firstRow = screen::RowsLeftOut(Terminal.rows);
   Terminal.decoder.charset = Terminal.traits.charset;
   // Names decode, and typed text encodes, in the set the terminal shows.
   text::CharsetInUse = Terminal.traits.charset;

@@ -14,6 +14,7 @@
 #include "platform/windows/console.h"
 #include "platform/windows/keymap.h"
 #include "platform/windows/win.h"
+#include "screen/layout.h"
 #include "screen/textscreen.h"
 #include "text/characters.h"
 
@@ -34,8 +35,6 @@ static_assert(sizeof(ConsoleCell) == sizeof(CHAR_INFO));
 
 namespace {
 
-// The fewest rows that show the screen: on 24 the title row is left out.
-constexpr int kMinRows = screen::kRows - 1;
 // How often the window's size is looked at while a key is awaited: a
 // window made taller or lower over a larger buffer sends no event.
 constexpr DWORD kSizeCheckMs = 250;
@@ -134,8 +133,8 @@ void CheckSize(bool force) {
   Console.windowRows = rows;
   Console.windowColumns = columns;
   Console.bufferSize = info.dwSize;
-  Console.tooSmall = rows < kMinRows || columns < screen::kColumns;
-  Console.firstRow = rows == kMinRows ? 1 : 0;
+  Console.tooSmall = !screen::ShowsScreen(rows, columns);
+  Console.firstRow = screen::RowsLeftOut(rows);
   Console.clearFirst = true;
   Console.frontValid = false;
 }
@@ -330,12 +329,12 @@ bool OpenTerminal(int fd, char* message, size_t size) {
     return FailToOpen(message, size, "KELVOR needs a console, and this run has none.");
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-  if (rows < kMinRows || columns < screen::kColumns) {
+  if (!screen::ShowsScreen(rows, columns)) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "The console window has %d columns and %d rows;\n"
                   "KELVOR needs at least %d columns and %d rows.",
-                  columns, rows, screen::kColumns, kMinRows);
+                  columns, rows, screen::kColumns, screen::kFewestRows);
     return FailToOpen(message, size, text);
   }
   if (!GetConsoleCursorInfo(Console.out, &Console.savedCursor)) Console.savedCursor = {25, TRUE};
