@@ -27,20 +27,24 @@ namespace {
 
 // The regular files of the current directory, sorted, when it is small
 // enough that one listing costs less than a stat per name. Fixed storage:
-// the names end to end, and their offsets sorted by name.
+// the names end to end, and their offsets sorted by name. On Linux the
+// listing reads into the same storage, each batch after the names kept so
+// far, its names moved down to follow them: no buffer of its own to touch.
 constexpr size_t kListedBytes = 32768;  // more than a folder of 16 KiB holds
 constexpr int kListedMost = 1024;
-char ListedNames[kListedBytes];
+alignas(8) char ListedNames[kListedBytes];
 uint16_t ListedAt[kListedMost];
-int ListedCount = 0;
-bool RegularFilesListed = false;
+// -1 until the folder is listed. Initialised, so it lies in the data that
+// start-up has written already, not on a zero page read then written.
+int ListedCount = -1;
 
 // Keeps one regular file's name; false when the storage is full, so the
-// listing is given up and every name is stat-ed.
+// listing is given up and every name is stat-ed. The name may lie in the
+// storage itself, past the names kept.
 bool KeepName(const char* name, size_t& used) {
   const size_t length = std::strlen(name) + 1;
   if (ListedCount >= kListedMost || used + length > kListedBytes) return false;
-  std::memcpy(ListedNames + used, name, length);
+  std::memmove(ListedNames + used, name, length);
   ListedAt[ListedCount++] = static_cast<uint16_t>(used);
   used += length;
   return true;
@@ -53,15 +57,18 @@ bool ReadNames(int fd) {
   size_t used = 0;
   int seen = 0;
 #if defined(__linux__)
-  // getdents64 straight into a buffer: no DIR and no allocation.
-  alignas(8) static char buffer[8192];
+  // getdents64 straight into the storage: no DIR and no allocation. A
+  // name moved down ends before the next entry, which stays unread.
+  constexpr size_t kLeastBatch = 1024;  // room for a few of the longest entries
   for (;;) {
-    ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    const size_t at = (used + 7) & ~size_t{7};
+    if (kListedBytes - at < kLeastBatch) return false;
+    ssize_t got = getdents64(fd, ListedNames + at, kListedBytes - at);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got == 0;
-    for (ssize_t at = 0; at < got;) {
-      const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      at += entry->d_reclen;
+    for (ssize_t offset = 0; offset < got;) {
+      const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(ListedNames + at + offset);
+      offset += entry->d_reclen;
       if (++seen > kListedMost) return false;  // larger than its size said: stat instead
       if (entry->d_type == DT_REG && !KeepName(entry->d_name, used)) return false;
     }
@@ -82,7 +89,7 @@ bool ReadNames(int fd) {
 }
 
 void ListRegularFiles() {
-  RegularFilesListed = true;
+  ListedCount = 0;
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st;
@@ -98,7 +105,7 @@ void ListRegularFiles() {
 }  // namespace
 
 bool IsPlainDirectory(const char* name) {
-  if (!RegularFilesListed) ListRegularFiles();
+  if (ListedCount < 0) ListRegularFiles();
   const uint16_t* at = std::lower_bound(
       ListedAt, ListedAt + ListedCount, name,
       [](uint16_t offset, const char* key) { return std::strcmp(ListedNames + offset, key) < 0; });
