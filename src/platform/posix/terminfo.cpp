@@ -101,17 +101,24 @@ bool ExtendedPartFits(const unsigned char* p, size_t left, int width) {
 }
 
 #if defined(KELVOR_TERMINFO_DIRS)
-// Opens name in one folder of the database (a/name, by its first
-// character); -1 with errno when it cannot.
-int OpenEntry(const char* folder, size_t folderLength, const char* name) {
-  char path[4096];
-  const size_t nameLength = std::strlen(name);
-  if (folderLength + nameLength + 4 > sizeof path) {
+// The path of an entry, then the entry itself: one buffer, so start-up
+// touches one page for both.
+unsigned char EntryBuffer[kMostEntryBytes + 1];
+
+// Opens folder/suffix/c/name (c the first character of name); -1 with
+// errno when it cannot.
+int OpenEntry(const char* folder, size_t folderLength, const char* suffix, const char* name) {
+  char* path = reinterpret_cast<char*>(EntryBuffer);
+  const size_t suffixLength = std::strlen(suffix), nameLength = std::strlen(name);
+  if (folderLength + suffixLength + nameLength + 4 > 4096) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  std::memcpy(path, folder, folderLength);
-  char* at = path + folderLength;
+  char* at = path;
+  std::memcpy(at, folder, folderLength);
+  at += folderLength;
+  std::memcpy(at, suffix, suffixLength);
+  at += suffixLength;
   *at++ = '/';
   *at++ = name[0];
   *at++ = '/';
@@ -121,10 +128,9 @@ int OpenEntry(const char* folder, size_t folderLength, const char* name) {
 
 // Reads the open entry whole and parses it; false for the library to decide.
 bool ReadOpenEntry(int fd, TerminfoCaps& caps) {
-  static unsigned char bytes[kMostEntryBytes + 1];
   size_t size = 0;
   for (;;) {
-    ssize_t got = read(fd, bytes + size, sizeof bytes - size);
+    ssize_t got = read(fd, EntryBuffer + size, sizeof EntryBuffer - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       close(fd);
@@ -132,10 +138,10 @@ bool ReadOpenEntry(int fd, TerminfoCaps& caps) {
     }
     if (got == 0) break;
     size += static_cast<size_t>(got);
-    if (size == sizeof bytes) break;
+    if (size == sizeof EntryBuffer) break;
   }
   close(fd);
-  return size <= kMostEntryBytes && ParseCompiledEntry(bytes, size, caps);
+  return size <= kMostEntryBytes && ParseCompiledEntry(EntryBuffer, size, caps);
 }
 #endif
 
@@ -194,27 +200,22 @@ bool ReadEntryDirectly(const char* term, TerminfoCaps& caps) {
 #endif
   // ~/.terminfo first, then the library's folders in its order; the first
   // file found is the one it reads.
-  char home[4096];
-  const char* homeDir = std::getenv("HOME");
+  const char* home = std::getenv("HOME");
+  bool homeTried = home == nullptr || *home == '\0';
   const char* folders = KELVOR_TERMINFO_DIRS;
-  bool homeTried = homeDir == nullptr || *homeDir == '\0';
   for (;;) {
-    const char* folder;
-    size_t length;
+    int fd;
     if (!homeTried) {
       homeTried = true;
-      int n = std::snprintf(home, sizeof home, "%s/.terminfo", homeDir);
-      if (n < 0 || static_cast<size_t>(n) >= sizeof home) return false;
-      folder = home;
-      length = static_cast<size_t>(n);
+      fd = OpenEntry(home, std::strlen(home), "/.terminfo", term);
     } else {
       if (*folders == '\0') return false;
-      folder = folders;
-      length = std::strcspn(folders, ":");
+      const size_t length = std::strcspn(folders, ":");
+      const char* folder = folders;
       folders += length + (folders[length] == ':');
       if (length == 0) continue;
+      fd = OpenEntry(folder, length, "", term);
     }
-    int fd = OpenEntry(folder, length, term);
     if (fd >= 0) return ReadOpenEntry(fd, caps);
     if (errno != ENOENT && errno != ENOTDIR) return false;
   }
@@ -245,10 +246,10 @@ bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
     return false;
   }
   char shown[kShownTermRoom + 1];
-  ShowTerm(term, shown, sizeof shown);
   TerminfoCaps caps;
   int error = 0;
   if (!ReadEntryDirectly(term, caps) && ReadEntryWithLibrary(term, caps, error) != 0) {
+    ShowTerm(term, shown, sizeof shown);
     std::snprintf(message, size, "KELVOR can't place the cursor on this terminal (TERM=%s):\n%s",
                   shown,
                   error < 0 ? "no terminfo database was found." : "terminfo does not know it.");
@@ -256,6 +257,7 @@ bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
   }
   traits.bce = caps.bce;
   if (!caps.placesCursor) {
+    ShowTerm(term, shown, sizeof shown);
     std::snprintf(message, size, "KELVOR can't place the cursor on this terminal (TERM=%s).", shown);
     return false;
   }
