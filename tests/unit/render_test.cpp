@@ -465,6 +465,65 @@ TEST(RenderTest, WithoutUtf8EveryCharacterIsAnAsciiStandIn) {
   EXPECT_NE(bytes.find("-=|+++<?A"), std::string::npos) << bytes;
 }
 
+// A character amid plain text, on the first frame and as a change: what it
+// shows as on each set, always in one column, with the text after it in
+// place. The characters stand at the edges of those that go as themselves.
+TEST(RenderTest, CharactersAmidPlainTextShowInOneColumn) {
+  struct Case {
+    char32_t ch;
+    char32_t utf8, latin1, ascii;  // what the terminal shows
+  } cases[] = {
+      {0x1F, U'?', U'?', U'?'},
+      {U'~', U'~', U'~', U'~'},
+      {0x7F, U'?', U'?', U'?'},
+      {0x9F, U'?', U'?', U'?'},
+      {0xA0, 0xA0, 0xA0, U' '},
+      {0xFF, 0xFF, 0xFF, U'?'},
+      {0x2FF, 0x2FF, U'?', U'?'},
+      {0x300, kSubstitute, U'?', U'?'},  // a combining mark alone
+      {0x36F, kSubstitute, U'?', U'?'},
+      {0x2026, 0x2026, U'~', U'~'},
+      {0x2190, 0x2190, U'<', U'<'},
+      {0x21FF, 0x21FF, U'?', U'?'},
+      {0x2500, 0x2500, U'-', U'-'},
+      {0x257F, 0x257F, U'+', U'+'},
+      {0x259F, 0x259F, U'?', U'?'},
+      {0x4E2D, kSubstitute, U'?', U'?'},  // a wide character without its right half
+      {kWideTail, U' ', U' ', U'?'},      // a right half without its left
+  };
+  const TerminalTraits terminals[] = {{ColourMode::k16, true, Charset::kUtf8, 0},
+                                      {ColourMode::k256, false, Charset::kUtf8, 1},
+                                      {ColourMode::k16, true, Charset::kLocale, 0},
+                                      {ColourMode::k16, false, Charset::kAscii, 0}};
+  for (const TerminalTraits& traits : terminals) {
+    SCOPED_TRACE(static_cast<int>(traits.charset));
+    TerminalLocale locale(traits);
+    Emulator em(traits);
+    platform::FrontBuffer front;
+    StartBlueScreen(front);
+    for (int column : {5, 40}) {
+      for (size_t i = 0; i < std::size(cases); i++) {
+        const char32_t text[] = {U'a', cases[i].ch, U'b', 0};
+        SetPosition(2 + static_cast<int>(i), column);
+        WriteText(text);
+      }
+      SetPosition(25, 1);
+      std::string bytes;
+      platform::RenderFrame(Screen, front, traits, bytes);
+      em.Feed(bytes);
+      for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        char32_t want = traits.charset == Charset::kUtf8 ? c.utf8 : traits.charset == Charset::kLocale ? c.latin1 : c.ascii;
+        int row = 1 + static_cast<int>(i) - traits.firstRow;
+        char32_t got = em.CellAt(row, column).chars[0];
+        EXPECT_EQ(got ? got : U' ', want) << "U+" << std::hex << static_cast<uint32_t>(c.ch) << " at column " << std::dec << column;
+        EXPECT_EQ(em.CellAt(row, column - 1).chars[0], U'a');
+        EXPECT_EQ(em.CellAt(row, column + 1).chars[0], U'b') << "U+" << std::hex << static_cast<uint32_t>(c.ch);
+      }
+    }
+  }
+}
+
 // In a Latin-1 locale a name's bytes are Latin-1, and the terminal takes
 // Latin-1: what the set has goes as itself, the rest as a stand-in.
 TEST(RenderTest, LatinOneTerminalShowsNamesAndCodePageTextInLatinOne) {

@@ -309,6 +309,46 @@ int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits
   return width;
 }
 
+// The bytes of a character that goes as itself in one column, with none
+// of SendCell's checks to make: ASCII, and in UTF-8 the Latin letters,
+// arrows and box drawing the screen is made of. 0 for any other.
+int PlainBytes(char32_t u, text::Charset charset, char* out) {
+  if (u >= 0x20 && u < 0x7F) {
+    out[0] = static_cast<char>(u);
+    return 1;
+  }
+  if (charset != text::Charset::kUtf8) return 0;
+  if ((u >= 0xA0 && u < 0x300) || (u >= 0x2190 && u < 0x2200) || (u >= 0x2500 && u < 0x25A0))
+    return text::EncodeUtf8(u, out);
+  return 0;
+}
+
+// Sends the plain cells from (r, c) on that differ from the terminal's and
+// fit the wire's colour, in one append, with the bytes and the record
+// SendCell would make of each; the cursor stands at c already. Stops at
+// the first other cell, which takes RenderFrame's way; returns its column.
+int SendPlainRun(const screen::TextScreen& model, int r, int c, const TerminalTraits& traits,
+                 FrontBuffer& front, std::string& out) {
+  char bytes[kColumns * 3];
+  int n = 0;
+  const Cell* cells = model.cells[r];
+  Cell* shown = front.cells[r];
+  for (; c < kColumns; c++) {
+    const Cell& cell = cells[c];
+    if (SameLook(cell, shown[c], traits.colours) || !FitsAttr(cell, front.attr, traits.colours))
+      break;
+    int length = PlainBytes(cell.ch, traits.charset, bytes + n);
+    if (length == 0) break;
+    n += length;
+    shown[c] = cell;
+    if (c + 1 < kColumns && shown[c + 1].ch == text::kWideTail) shown[c + 1].ch = kUnknownCharacter;
+  }
+  out.append(bytes, static_cast<size_t>(n));
+  front.column = c + 1 > kColumns ? 0 : c + 1;
+  if (front.column == 0) front.row = 0;
+  return c;
+}
+
 void HideCursor(FrontBuffer& front, std::string& out) {
   if (front.cursorHidden) return;
   out += "\x1b[?25l";
@@ -343,6 +383,9 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
   const int top = traits.firstRow;
   const int lastRow = kRows - top;
   if (!front.valid) {
+    // A whole frame is some 2,300 bytes: one allocation, not a doubling
+    // from the few the first write holds.
+    out.reserve(out.size() + 4096);
     HideCursor(front, out);
     front.attr = -1;
     // Without bce an erase would show the terminal's own background: every
@@ -350,13 +393,17 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
     bool erase = traits.bce || mode == ColourMode::kNone;
     int attr = model.cells[top][0].attr;
     if (erase) SetAttr(WireAttr(attr, mode), front.attr, mode, out);
+    // One row made, copied to the others: cheaper than storing each
+    // cell's two fields. Its padding cleared: the row compare reads it.
+    Cell shown[kColumns];
+    std::memset(shown, 0, sizeof shown);
+    for (Cell& cell : shown) cell = Cell{erase ? U' ' : kUnknownCharacter, static_cast<uint8_t>(attr)};
     for (int r = top; r < kRows; r++) {
       if (erase) {
         MoveTo(r + 1 - top, 1, lastRow, front, out);
         out += "\x1b[80X";
       }
-      for (int c = 0; c < kColumns; c++)
-        front.cells[r][c] = Cell{erase ? U' ' : kUnknownCharacter, static_cast<uint8_t>(attr)};
+      std::memcpy(front.cells[r], shown, sizeof shown);
     }
     front.valid = true;
   }
@@ -392,7 +439,15 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
           for (int g = front.column - 1; g < c; g++) SendCell(model, r, g, traits, front, out);
       }
       MoveTo(row, c + 1, lastRow, front, out);
+      // Plain cells in the wire's colour, the most of a frame, go without
+      // SendCell's checks.
+      int run = SendPlainRun(model, r, c, traits, front, out);
+      if (run > c) {
+        c = run;
+        continue;
+      }
       c += SendCell(model, r, c, traits, front, out);
+      c = SendPlainRun(model, r, c, traits, front, out);
     }
   }
   if (model.cursorShape != front.shape) {
