@@ -403,6 +403,7 @@ struct Config {
   std::string kelvor = KELVOR_BINARY;
   std::string floorBin = FLOOR_BINARY;
   std::string floorStaticBin = FLOOR_STATIC_BINARY;  // floor.c linked whole with the C library
+  std::string floorStaticPieBin = FLOOR_STATIC_PIE_BINARY;  // the same as a static PIE, as KELVOR
   std::string floorNolibcBin = FLOOR_NOLIBC_BINARY;  // the same frame, no C library; may be empty
 };
 
@@ -596,7 +597,8 @@ std::vector<Program> MakePrograms(const std::string& filesDir, const std::vector
     f.quit = {{"q", "", nullptr}};
     out.push_back(f);
     // The two floors the start-up is held to: linked whole, and without a
-    // C library; same frame, same keys.
+    // C library; same frame, same keys. And the first as a static PIE, to
+    // show what KELVOR's randomised addresses cost.
     auto floorLike = [&](const char* name, const std::string& bin) {
       Program p = f;
       p.name = name;
@@ -606,6 +608,7 @@ std::vector<Program> MakePrograms(const std::string& filesDir, const std::vector
       out.push_back(p);
     };
     floorLike("floor-static", config.floorStaticBin);
+    floorLike("floor-static-pie", config.floorStaticPieBin);
     if (!config.floorNolibcBin.empty()) {
       floorLike("floor-nolibc", config.floorNolibcBin);
     } else {
@@ -736,16 +739,17 @@ void MainBench() {
   // The same medians side by side, with KELVOR's ratios.
   std::printf("\n| figure (medians) |");
   for (const Program& p : programs) std::printf(" %s |", p.name.c_str());
-  std::printf(" kelvor / floor | kelvor / floor-static | kelvor / floor-nolibc | kelvor / nnn |"
-              " kelvor / mc |\n|---|");
-  for (size_t i = 0; i < programs.size() + 5; ++i) std::printf("--:|");
+  std::printf(" kelvor / floor | kelvor / floor-static | kelvor / floor-static-pie |"
+              " kelvor / floor-nolibc | kelvor / nnn | kelvor / mc |\n|---|");
+  for (size_t i = 0; i < programs.size() + 6; ++i) std::printf("--:|");
   std::printf("\n");
   for (const Figure& f : kFigures) {
     std::printf("| %s |", f.label);
     for (const Program& p : programs) std::printf(" %s |", Fmt(median(p.name, f.key), f.decimals).c_str());
     double k = median("kelvor", f.key);
-    std::printf(" %s | %s | %s | %s | %s |\n", Fmt(k / median("floor", f.key), 2).c_str(),
+    std::printf(" %s | %s | %s | %s | %s | %s |\n", Fmt(k / median("floor", f.key), 2).c_str(),
                 Fmt(k / median("floor-static", f.key), 2).c_str(),
+                Fmt(k / median("floor-static-pie", f.key), 2).c_str(),
                 Fmt(k / median("floor-nolibc", f.key), 2).c_str(),
                 Fmt(k / median("nnn", f.key), 2).c_str(), Fmt(k / median("mc", f.key), 2).c_str());
   }
@@ -862,7 +866,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: pty_bench [--runs N] [--arg-runs N] [--quiet MS] [--only a,b] [--show]\n"
                "                 [--no-args] [--args-only] [--kelvor PATH] [--floor PATH]\n"
-               "                 [--floor-static PATH] [--floor-nolibc PATH]\n"
+               "                 [--floor-static PATH] [--floor-static-pie PATH] [--floor-nolibc PATH]\n"
                "                 [--variant NAME=PATH]...\n");
   std::exit(2);
 }
@@ -885,6 +889,7 @@ int main(int argc, char** argv) {
     else if (a == "--kelvor") config.kelvor = value();
     else if (a == "--floor") config.floorBin = value();
     else if (a == "--floor-static") config.floorStaticBin = value();
+    else if (a == "--floor-static-pie") config.floorStaticPieBin = value();
     else if (a == "--floor-nolibc") config.floorNolibcBin = value();
     else if (a == "--variant") {
       std::string v = value();
