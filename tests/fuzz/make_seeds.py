@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets into corpus/<target>/."""
+"""Writes the seed inputs of the fuzz targets into corpus/<target>/.
+
+corpus/terminfo is not written here: it holds five compiled descriptions
+copied as they are from Debian's ncurses-base (xterm-256color,
+screen-256color, linux, vt100, dumb)."""
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))

@@ -210,6 +210,7 @@ TEST_F(TerminfoTest, CompiledEntriesOfEveryShapeReadAsTheLibraryReadsThem) {
       {"plain", Entry(0432, Flags(1), Numbers(8), Strings()), true, {true, true, 8}},
       {"no bce", Entry(0432, Flags(0), Numbers(256), Strings()), true, {true, false, 256}},
       {"bce cancelled", Entry(0432, Flags(0xFE), Numbers(8), Strings()), true, {true, false, 8}},
+      {"bce of another byte than 1", Entry(0432, Flags(85), Numbers(8), Strings()), true, {true, false, 8}},
       {"colors cancelled", Entry(0432, Flags(1), Numbers(kCancelled), Strings()), true, {true, true, -1}},
       {"colors absent", Entry(0432, Flags(1), Numbers(kAbsent), Strings()), true, {true, true, -1}},
       {"colors of the top bit", Entry(0432, Flags(1), Numbers(0x8000), Strings()), true, {true, true, -1}},
@@ -230,6 +231,9 @@ TEST_F(TerminfoTest, CompiledEntriesOfEveryShapeReadAsTheLibraryReadsThem) {
       {"unknown magic", Entry(0433, Flags(1), Numbers(8), Strings()), false, {}},
       {"cut in its strings", Entry(0432, Flags(1), Numbers(8), Strings(), {}, {}, 120), false, {}},
       {"cut in its header", Entry(0432, Flags(1), Numbers(8), Strings(), {}, {}, 8), false, {}},
+      {"a table without strings", Entry(0432, Flags(1), Numbers(8), {}, {}, {}, -1, "ab"), false, {}},
+      {"extended counts that do not add up",
+       Entry(0432, Flags(1), Numbers(8), Strings(), {}, {0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}), false, {}},
       {"extended part cut", Entry(0432, Flags(1), Numbers(8), Strings(), {}, {1, 0, 0, 0, 0, 0, 1, 0, 40, 0}),
        false, {}},
   };

@@ -83,21 +83,32 @@ int Number(const unsigned char* p, int width) {
 }
 
 // Whether the extended part after the standard one holds together: one
-// that does not makes the library give up the entry.
+// that does not makes the library give up the entry. Its string count must
+// be what its offsets and names make: the strings present, then a name for
+// every extended capability.
 bool ExtendedPartFits(const unsigned char* p, size_t left, int width) {
-  if (left == 0) return true;
   if (left < 10) return false;
   const int bools = Short(p), numbers = Short(p + 2), strings = Short(p + 4),
             items = Short(p + 6), table = Short(p + 8);
   if (bools > kMostExtended || numbers > kMostExtended || strings > kMostExtended ||
-      items > 4 * kMostExtended || table > static_cast<int>(kMostEntryBytes))
+      table > static_cast<int>(kMostEntryBytes))
     return false;
-  size_t need = 10 + static_cast<size_t>(bools);
-  if (need % 2) need++;
-  need += static_cast<size_t>(numbers) * width;
-  need += static_cast<size_t>(strings + bools + numbers + strings) * 2;
-  need += static_cast<size_t>(table);
-  return need <= left;
+  size_t at = 10 + static_cast<size_t>(bools);
+  if (at % 2) at++;
+  at += static_cast<size_t>(numbers) * width;
+  const size_t offsets = at;
+  at += static_cast<size_t>(strings + bools + numbers + strings) * 2;
+  at += static_cast<size_t>(table);
+  if (at > left) return false;
+  int present = 0;
+  for (int i = 0; i < strings; i++) {
+    const int offset = Short(p + offsets + 2 * i);
+    if (offset < 0x8000)
+      present++;
+    else if (offset != 0xFFFF)
+      return false;  // cancelled or out of range: the library's to judge
+  }
+  return items == present + bools + numbers + strings;
 }
 
 #if defined(KELVOR_TERMINFO_DIRS)
@@ -167,10 +178,13 @@ bool ParseCompiledEntry(const unsigned char* bytes, size_t size, TerminfoCaps& c
   const unsigned char* stringTable = bytes + at;
   at += static_cast<size_t>(table);
   if (at > size) return false;
+  // A table without strings is not read by the library: an odd entry.
+  if (strings == 0 && table > 0) return false;
   if (at % 2) at++;
-  if (!ExtendedPartFits(bytes + at, at < size ? size - at : 0, width)) return false;
+  if (at < size && !ExtendedPartFits(bytes + at, size - at, width)) return false;
 
-  auto flag = [&](int i) { return i < bools && static_cast<signed char>(flags[i]) > 0; };
+  // A flag is set by the byte 1 alone, as the library reads it.
+  auto flag = [&](int i) { return i < bools && flags[i] == 1; };
   if (flag(kGenericType) || flag(kHardCopy)) return false;
   caps.bce = flag(kBackColorErase);
   caps.colours = kMaxColors < numbers ? Number(numberAt + kMaxColors * width, width) : -1;
