@@ -168,16 +168,20 @@ bool ParseCompiledEntry(const unsigned char* bytes, size_t size, TerminfoCaps& c
   if (nameBytes > kMostNameBytes || bools > kMostBooleans || numbers > kMostNumbers ||
       strings > kMostStrings || table > static_cast<int>(kMostEntryBytes))
     return false;
-  const unsigned char* flags = bytes + 12 + nameBytes;
-  size_t at = 12 + static_cast<size_t>(nameBytes) + bools;
+  const size_t flagsAt = 12 + static_cast<size_t>(nameBytes);
+  size_t at = flagsAt + bools;
   if (at % 2) at++;
-  const unsigned char* numberAt = bytes + at;
+  const size_t numbersAt = at;
   at += static_cast<size_t>(numbers) * width;
-  const unsigned char* offsets = bytes + at;
+  const size_t offsetsAt = at;
   at += static_cast<size_t>(strings) * 2;
-  const unsigned char* stringTable = bytes + at;
+  const size_t tableAt = at;
   at += static_cast<size_t>(table);
   if (at > size) return false;
+  const unsigned char* flags = bytes + flagsAt;
+  const unsigned char* numberAt = bytes + numbersAt;
+  const unsigned char* offsets = bytes + offsetsAt;
+  const unsigned char* stringTable = bytes + tableAt;
   // A table without strings is not read by the library: an odd entry.
   if (strings == 0 && table > 0) return false;
   if (at % 2) at++;
