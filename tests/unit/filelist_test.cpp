@@ -267,8 +267,9 @@ TEST_F(BuildFileListTest, CellsCoverFifteenColumnsWhateverTheNameHolds) {
 namespace {
 
 // Makes count regular files and a few directories of every kind, and asks
-// IsPlainDirectory about each name as well as names that are not there.
-void ExpectPlainDirectoryAnswers(int count) {
+// IsPlainDirectory about each name as well as names that are not there,
+// telling it that it is asked about asked names in all.
+void ExpectPlainDirectoryAnswers(int count, int asked) {
   std::vector<std::pair<std::string, bool>> want;  // name, a plain directory
   char name[64];
   for (int i = 0; i < count; i++) {
@@ -305,16 +306,21 @@ void ExpectPlainDirectoryAnswers(int count) {
   std::snprintf(name, sizeof name, "R%d", count);
   want.emplace_back(name, false);
   for (const auto& [entry, plain] : want)
-    EXPECT_EQ(platform::IsPlainDirectory(entry.c_str()), plain) << entry;
+    EXPECT_EQ(platform::IsPlainDirectory(entry.c_str(), asked), plain) << entry;
 }
 
 }  // namespace
 
 TEST_F(BuildFileListTest, PlainDirectoryAnswersInAFolderOfHundredsOfEntries) {
-  ExpectPlainDirectoryAnswers(600);
+  ExpectPlainDirectoryAnswers(600, 650);
 }
 
 // Past the entries a listing keeps, every name is stat-ed: the same answers.
 TEST_F(BuildFileListTest, PlainDirectoryAnswersInAFolderTooLargeToList) {
-  ExpectPlainDirectoryAnswers(1500);
+  ExpectPlainDirectoryAnswers(1500, 1550);
+}
+
+// For a few names each one is stat-ed, without a listing: the same answers.
+TEST_F(BuildFileListTest, PlainDirectoryAnswersForAFewNames) {
+  ExpectPlainDirectoryAnswers(600, 3);
 }

@@ -32,6 +32,7 @@ namespace {
 // far, its names moved down to follow them: no buffer of its own to touch.
 constexpr size_t kListedBytes = 32768;  // more than a folder of 16 KiB holds
 constexpr int kListedMost = 1024;
+constexpr int kListedFromNames = 40;  // fewer names are stat-ed
 alignas(8) char ListedNames[kListedBytes];
 uint16_t ListedAt[kListedMost];
 // -1 until the folder is listed. Initialised, so it lies in the data that
@@ -104,8 +105,16 @@ void ListRegularFiles() {
 
 }  // namespace
 
-bool IsPlainDirectory(const char* name) {
-  if (ListedCount < 0) ListRegularFiles();
+bool IsPlainDirectory(const char* name, int names) {
+  // The listing costs about what 60 stat calls do (0.04 ms for a folder of
+  // 100 on ext4, which hashes every entry; more for a larger one): for
+  // fewer names, a stat each.
+  if (ListedCount < 0) {
+    if (names < kListedFromNames)
+      ListedCount = 0;
+    else
+      ListRegularFiles();
+  }
   const uint16_t* at = std::lower_bound(
       ListedAt, ListedAt + ListedCount, name,
       [](uint16_t offset, const char* key) { return std::strcmp(ListedNames + offset, key) < 0; });
