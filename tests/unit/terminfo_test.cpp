@@ -24,6 +24,10 @@ using platform::TerminfoCaps;
 class TerminfoTest : public testing::Test {
  protected:
   void SetUp() override {
+#if !defined(KELVOR_READS_TERMINFO)
+    GTEST_SKIP() << "built without the library's folders (no infocmp -D): every description "
+                    "goes through the library";
+#endif
     char folder[] = "/tmp/kelvor-terminfo-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     home_ = folder;
@@ -35,6 +39,7 @@ class TerminfoTest : public testing::Test {
     unsetenv("TERMINFO_DIRS");
   }
   void TearDown() override {
+    if (home_.empty()) return;  // skipped
     for (const auto& [name, value, set] : kept_) {
       if (set)
         setenv(name.c_str(), value.c_str(), 1);
