@@ -76,7 +76,7 @@ class TerminfoTest : public testing::Test {
 
 // One compiled entry, laid out as term(5) has it.
 constexpr int kAbsent = -1, kCancelled = -2;
-struct EntrySpec {
+struct EntryLayout {
   int magic = 0432;
   std::vector<int> bools;        // byte values
   std::vector<int> numbers;      // -1 absent, -2 cancelled
@@ -87,7 +87,7 @@ struct EntrySpec {
   std::string table;             // when not empty: the string table as it stands
 };
 
-EntrySpec Entry(int magic, std::vector<int> bools, std::vector<int> numbers,
+EntryLayout Entry(int magic, std::vector<int> bools, std::vector<int> numbers,
                 std::vector<std::string> strings, std::vector<int> offsets = {},
                 std::vector<uint8_t> extended = {}, int cutAt = -1, std::string table = "") {
   return {magic, bools, numbers, strings, offsets, extended, cutAt, table};
@@ -98,39 +98,39 @@ void PutShort(std::vector<uint8_t>& out, int v) {
   out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
 }
 
-std::vector<uint8_t> Build(const EntrySpec& spec) {
+std::vector<uint8_t> Build(const EntryLayout& layout) {
   const std::string names = "kelvor-test|an entry of the test's own";
   std::string table;
   std::vector<int> offsets;
-  for (const std::string& s : spec.strings) {
+  for (const std::string& s : layout.strings) {
     offsets.push_back(static_cast<int>(table.size()));
     table += s;
     table += '\0';
   }
-  if (!spec.offsets.empty()) offsets = spec.offsets;
-  if (!spec.table.empty()) table = spec.table;
+  if (!layout.offsets.empty()) offsets = layout.offsets;
+  if (!layout.table.empty()) table = layout.table;
   std::vector<uint8_t> out;
-  PutShort(out, spec.magic);
+  PutShort(out, layout.magic);
   PutShort(out, static_cast<int>(names.size() + 1));
-  PutShort(out, static_cast<int>(spec.bools.size()));
-  PutShort(out, static_cast<int>(spec.numbers.size()));
+  PutShort(out, static_cast<int>(layout.bools.size()));
+  PutShort(out, static_cast<int>(layout.numbers.size()));
   PutShort(out, static_cast<int>(offsets.size()));
   PutShort(out, static_cast<int>(table.size()));
   out.insert(out.end(), names.begin(), names.end());
   out.push_back(0);
-  for (int b : spec.bools) out.push_back(static_cast<uint8_t>(b));
+  for (int b : layout.bools) out.push_back(static_cast<uint8_t>(b));
   if (out.size() % 2) out.push_back(0);
-  for (int n : spec.numbers) {
+  for (int n : layout.numbers) {
     PutShort(out, n & 0xFFFF);
-    if (spec.magic == 01036) PutShort(out, (n >> 16) & 0xFFFF);
+    if (layout.magic == 01036) PutShort(out, (n >> 16) & 0xFFFF);
   }
   for (int o : offsets) PutShort(out, o & 0xFFFF);
   out.insert(out.end(), table.begin(), table.end());
-  if (!spec.extended.empty()) {
+  if (!layout.extended.empty()) {
     if (out.size() % 2) out.push_back(0);
-    out.insert(out.end(), spec.extended.begin(), spec.extended.end());
+    out.insert(out.end(), layout.extended.begin(), layout.extended.end());
   }
-  if (spec.cutAt >= 0) out.resize(static_cast<size_t>(spec.cutAt));
+  if (layout.cutAt >= 0) out.resize(static_cast<size_t>(layout.cutAt));
   return out;
 }
 
@@ -208,7 +208,7 @@ TEST_F(TerminfoTest, EveryInstalledDescriptionReadsAsTheLibraryReadsIt) {
 TEST_F(TerminfoTest, CompiledEntriesOfEveryShapeReadAsTheLibraryReadsThem) {
   struct Case {
     const char* what;
-    EntrySpec spec;
+    EntryLayout layout;
     bool readDirectly;
     TerminfoCaps caps;  // when read directly
   } cases[] = {
@@ -246,7 +246,7 @@ TEST_F(TerminfoTest, CompiledEntriesOfEveryShapeReadAsTheLibraryReadsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string name = "kelvor-test-" + std::to_string(n++);
-    Install(name, Build(c.spec));
+    Install(name, Build(c.layout));
     TerminfoCaps direct;
     ASSERT_EQ(platform::ReadEntryDirectly(name.c_str(), direct), c.readDirectly);
     if (!c.readDirectly) continue;
