@@ -123,6 +123,19 @@ double Median(double* values, int count) {
   return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
 }
 
+// Copies or moves the set with KELVOR's copy or with cp/mv, timed into
+// seconds; false, with a message, when the files did not end up where they
+// should.
+bool TimeStep(const char* what, bool tool, const FileSet& set, const std::string& from,
+              const std::string& to, bool move, double& seconds) {
+  double start = Now();
+  bool ok = tool ? ToolCopy(set, from, to, move) : KelvorCopy(set, from, to, move);
+  seconds = Now() - start;
+  if (ok && SetIsIn(set, to) && (!move || SetIsGone(set, from))) return true;
+  std::fprintf(stderr, "%s failed\n", what);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,39 +170,13 @@ int main(int argc, char** argv) {
     sync();
     double copy[kMaxRounds], cp[kMaxRounds], move[kMaxRounds], mv[kMaxRounds];
     for (int round = 0; status == 0 && round < rounds; round++) {
-      double start = Now();
-      bool ok = KelvorCopy(set, a, c, false);
-      copy[round] = Now() - start;
-      if (!ok || !SetIsIn(set, c)) {
-        std::fprintf(stderr, "KELVOR copy failed\n");
-        status = 1;
-      }
+      bool ok = TimeStep("KELVOR copy", false, set, a, c, false, copy[round]);
       RemoveSet(set, c);
-
-      start = Now();
-      ok = ToolCopy(set, a, c, false);
-      cp[round] = Now() - start;
-      if (!ok || !SetIsIn(set, c)) {
-        std::fprintf(stderr, "cp failed\n");
-        status = 1;
-      }
+      ok = TimeStep("cp", true, set, a, c, false, cp[round]) && ok;
       RemoveSet(set, c);
-
-      start = Now();
-      ok = KelvorCopy(set, a, b, true);
-      move[round] = Now() - start;
-      if (!ok || !SetIsIn(set, b) || !SetIsGone(set, a)) {
-        std::fprintf(stderr, "KELVOR move failed\n");
-        status = 1;
-      }
-
-      start = Now();
-      ok = ToolCopy(set, b, a, true);
-      mv[round] = Now() - start;
-      if (!ok || !SetIsIn(set, a) || !SetIsGone(set, b)) {
-        std::fprintf(stderr, "mv failed\n");
-        status = 1;
-      }
+      ok = TimeStep("KELVOR move", false, set, a, b, true, move[round]) && ok;
+      ok = TimeStep("mv", true, set, b, a, true, mv[round]) && ok;
+      if (!ok) status = 1;
       if (status == 0)
         std::printf("%s round %d: Copy %.4f s, cp %.4f s, Move %.4f s, mv %.4f s\n", set.name, round + 1,
                     copy[round], cp[round], move[round], mv[round]);

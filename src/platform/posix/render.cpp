@@ -274,6 +274,17 @@ bool SendsWhole(const screen::TextScreen& model, int r, int c, text::Charset cha
   return TakesWide(charset) && WidePair(model, r, c) && CharsetHas(model.cells[r][c].ch, charset);
 }
 
+// What sending cells up to column end (0-based, not included) of row r
+// leaves on the terminal: a right half standing at end lost its left half,
+// so it must be sent again; the cursor stands after them, or is unknown
+// past the last column (a pending wrap).
+void NoteSentUpTo(int r, int end, FrontBuffer& front) {
+  if (end < kColumns && front.cells[r][end].ch == text::kWideTail)
+    front.cells[r][end].ch = kUnknownCharacter;
+  front.column = end + 1 > kColumns ? 0 : end + 1;
+  if (front.column == 0) front.row = 0;
+}
+
 // Sends the cell at (r, c), 0-based, and records it; a character two
 // columns wide goes with its right half. Returns the cells it covered.
 int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits& traits,
@@ -300,12 +311,8 @@ int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits
                           ? Cell{wide ? U' ' : U'?', cell.attr}
                           : cell;
   // Writing over the left half of a wide character blanks its right half
-  // on the terminal: that cell must be sent again.
-  if (c + width < kColumns && front.cells[r][c + width].ch == text::kWideTail)
-    front.cells[r][c + width].ch = kUnknownCharacter;
-  // After the last column the terminal holds a pending wrap: position unknown.
-  front.column = c + width + 1 > kColumns ? 0 : c + width + 1;
-  if (front.column == 0) front.row = 0;
+  // on the terminal.
+  NoteSentUpTo(r, c + width, front);
   return width;
 }
 
@@ -341,11 +348,9 @@ int SendPlainRun(const screen::TextScreen& model, int r, int c, const TerminalTr
     if (length == 0) break;
     n += length;
     shown[c] = cell;
-    if (c + 1 < kColumns && shown[c + 1].ch == text::kWideTail) shown[c + 1].ch = kUnknownCharacter;
   }
   out.append(bytes, static_cast<size_t>(n));
-  front.column = c + 1 > kColumns ? 0 : c + 1;
-  if (front.column == 0) front.row = 0;
+  NoteSentUpTo(r, c, front);
   return c;
 }
 

@@ -140,19 +140,14 @@ int OpenEntry(const char* folder, size_t folderLength, const char* suffix, const
 // Reads the open entry whole and parses it; false for the library to decide.
 bool ReadOpenEntry(int fd, TerminfoCaps& caps) {
   size_t size = 0;
-  for (;;) {
-    ssize_t got = read(fd, EntryBuffer + size, sizeof EntryBuffer - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    size += static_cast<size_t>(got);
-    if (size == sizeof EntryBuffer) break;
-  }
+  ssize_t got;
+  do {
+    got = read(fd, EntryBuffer + size, sizeof EntryBuffer - size);
+    if (got > 0) size += static_cast<size_t>(got);
+  } while ((got > 0 && size < sizeof EntryBuffer) || (got < 0 && errno == EINTR));
   close(fd);
-  return size <= kMostEntryBytes && ParseCompiledEntry(EntryBuffer, size, caps);
+  // Read to its end (a last read of 0): no more than an entry holds.
+  return got == 0 && ParseCompiledEntry(EntryBuffer, size, caps);
 }
 #endif
 
