@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/system.h"
-#include "platform/terminal.h"
+#include "platform/exitsignal.h"
 
 namespace commands {
 

@@ -37,9 +37,6 @@ void RestoreTerminal();
 // SIGINT, SIGTERM and SIGHUP; suspends for SIGTSTP; redraws after a resize).
 void HandlePendingSignals();
 
-// Status with which a pending terminating signal ends the run, or 0.
-int PendingExitSignal();
-
 }  // namespace platform
 
 namespace platform {

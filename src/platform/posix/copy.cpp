@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/terminal.h"
+#include "platform/exitsignal.h"
 
 namespace platform {
 

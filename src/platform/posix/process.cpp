@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/exitsignal.h"
 #include "platform/signals.h"
-#include "platform/terminal.h"
 
 extern char** environ;
 

@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/exitsignal.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/render.h"
@@ -65,14 +66,16 @@ struct TerminalState {
   int takenCount = 0;
   // Written by the signal handlers.
   int signalPipe[2] = {-1, -1};            // wakes the key wait
-  volatile sig_atomic_t terminateSignal = 0;  // the terminating signal's number
   volatile sig_atomic_t suspendNoted = 0;
   volatile sig_atomic_t resizeNoted = 0;
   volatile sig_atomic_t rawForHandler = 0;  // raw mode is on, for the emergency restore
 };
 TerminalState Terminal;
 
-void ResetTerminalState() { Terminal = TerminalState{}; }
+void ResetTerminalState() {
+  Terminal = TerminalState{};
+  ForgetExitSignal();
+}
 
 // What the emergency restore writes: normal colours, default and visible cursor.
 const char kResetColours[] = "\x1b[0m";
@@ -92,8 +95,8 @@ void NoteSignal(int sig) {
     Terminal.suspendNoted = 1;
   else if (sig == SIGWINCH)
     Terminal.resizeNoted = 1;
-  else if (Terminal.terminateSignal == 0)
-    Terminal.terminateSignal = sig;
+  else
+    NoteExitSignal(128 + sig);
   if (Terminal.signalPipe[1] >= 0) {
     char b = 0;
     ssize_t ignored = write(Terminal.signalPipe[1], &b, 1);
@@ -371,21 +374,19 @@ void CloseTerminal() {
 
 void HandlePendingSignals() {
   // The pipe only holds bytes once a flag is set.
-  if (!Terminal.terminateSignal && !Terminal.suspendNoted && !Terminal.resizeNoted) return;
+  if (!PendingExitSignal() && !Terminal.suspendNoted && !Terminal.resizeNoted) return;
   if (Terminal.signalPipe[0] >= 0) {
     char drain[64];
     while (read(Terminal.signalPipe[0], drain, sizeof drain) > 0) {
     }
   }
-  if (Terminal.terminateSignal) std::exit(128 + Terminal.terminateSignal);
+  if (PendingExitSignal()) std::exit(PendingExitSignal());
   if (Terminal.suspendNoted && Terminal.fd >= 0) Suspend();
   if (Terminal.resizeNoted) {
     Terminal.resizeNoted = 0;
     CheckSize();
   }
 }
-
-int PendingExitSignal() { return Terminal.terminateSignal ? 128 + Terminal.terminateSignal : 0; }
 
 namespace {
 
@@ -442,7 +443,7 @@ void HandOverTerminal() {
 void RestoreTerminal() {
   if (Terminal.fd < 0) return;
   SendBells();
-  if (Terminal.terminateSignal) {
+  if (PendingExitSignal()) {
     // Ended by a signal: the closing message comes in the terminal's own
     // colours, and below the screen when that still stands.
     std::string end = kResetColours;

@@ -5,7 +5,7 @@
 // source, and Ctrl-C seen between two blocks.
 #include "platform/copy.h"
 
-#include "platform/terminal.h"
+#include "platform/exitsignal.h"
 #include "platform/windows/win.h"
 
 namespace platform {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exitsignal.h"
 #include "platform/windows/cells.h"
 #include "platform/windows/console.h"
 #include "platform/windows/keymap.h"
@@ -67,21 +68,20 @@ ConsoleState Console;
 
 // Shared with the control handler, which runs on a thread of its own.
 HANDLE Wake = nullptr;                 // set by the handler, made once
-volatile LONG Terminate = 0;           // the status a control event ends the run with
 volatile LONG ChildOwnsInterrupt = 0;
 
 // On the system's thread: note, wake the wait, and let the run end itself.
 BOOL WINAPI NoteControlEvent(DWORD type) {
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
     if (ChildOwnsInterrupt) return TRUE;
-    InterlockedCompareExchange(&Terminate, 130, 0);  // as SIGINT on POSIX
+    NoteExitSignal(130);  // as SIGINT on POSIX
     if (Wake) SetEvent(Wake);
     return TRUE;
   }
   // The console closes, or the user logs off: a hang-up. The process ends
   // once this returns, so it waits for the main thread to end the run
   // (the system's own limit cuts it short).
-  InterlockedCompareExchange(&Terminate, 129, 0);
+  NoteExitSignal(129);
   if (Wake) SetEvent(Wake);
   Sleep(10000);
   return TRUE;
@@ -341,7 +341,7 @@ bool OpenTerminal(int fd, char* message, size_t size) {
   Console.savedAttributes = info.wAttributes;
 
   if (Wake == nullptr) Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  InterlockedExchange(&Terminate, 0);
+  ForgetExitSignal();
   Console.handlerSet = Wake != nullptr && SetConsoleCtrlHandler(NoteControlEvent, TRUE);
   if (!Console.handlerSet) return FailToOpen(message, size, "KELVOR can't take the console's Ctrl-C.");
   // Names are UTF-8 inside KELVOR, whatever the console's code pages.
@@ -360,10 +360,8 @@ void CloseTerminal() {
 }
 
 void HandlePendingSignals() {
-  if (Terminate) std::exit(static_cast<int>(Terminate));
+  if (PendingExitSignal()) std::exit(PendingExitSignal());
 }
-
-int PendingExitSignal() { return static_cast<int>(Terminate); }
 
 void HandOverTerminal() {
   if (!Console.ourModes) return;
@@ -379,7 +377,7 @@ void HandOverTerminal() {
 void RestoreTerminal() {
   if (Console.out == INVALID_HANDLE_VALUE) return;
   SendBells();
-  if (Terminate && Console.ourModes) {
+  if (PendingExitSignal() && Console.ourModes) {
     // Ended by Ctrl-C or the console's closing: the closing message comes
     // in the console's own colours, below the screen.
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -390,7 +388,7 @@ void RestoreTerminal() {
     LeaveOurModes();
   }
   HandOverTerminal();
-  if (Terminate) SetConsoleTextAttribute(Console.out, Console.savedAttributes);
+  if (PendingExitSignal()) SetConsoleTextAttribute(Console.out, Console.savedAttributes);
   SetConsoleCursorInfo(Console.out, &Console.savedCursor);
 }
 
