@@ -1,16 +1,16 @@
-// The console driver: the Windows console's own character cells carry the
-// DOS attribute byte, so the model goes out cell for cell (only the rows
-// that changed, no colour mapping); keys come as console key events;
-// Ctrl-C, Ctrl-Break and the closing of the console come to a handler
-// that the system runs on a thread of its own, which only notes them and
-// wakes the key wait.
+// The Windows console for the driver (platform/driver.cpp): the console's
+// own character cells carry the DOS attribute byte, so the model goes out
+// cell for cell (only the rows that changed, no colour mapping); keys come
+// as console key events; Ctrl-C, Ctrl-Break and the closing of the console
+// come to a handler that the system runs on a thread of its own, which
+// only notes them and wakes the key wait.
 #include "platform/terminal.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/exitsignal.h"
+#include "platform/terminal_system.h"
 #include "platform/windows/cells.h"
 #include "platform/windows/console.h"
 #include "platform/windows/keymap.h"
@@ -20,6 +20,8 @@
 #include "text/characters.h"
 
 namespace platform {
+
+const char kTerminalName[] = "console window";
 
 // The pure key mapping spells out the values of windows.h.
 static_assert(kVkBack == VK_BACK && kVkTab == VK_TAB && kVkReturn == VK_RETURN && kVkShift == VK_SHIFT);
@@ -40,7 +42,7 @@ namespace {
 // window made taller or lower over a larger buffer sends no event.
 constexpr DWORD kSizeCheckMs = 250;
 
-// The driver's state, reset to these values when the console is let go.
+// The console's state, reset to these values when it is let go.
 struct ConsoleState {
   HANDLE in = INVALID_HANDLE_VALUE;   // CONIN$, whatever standard input is
   HANDLE out = INVALID_HANDLE_VALUE;  // CONOUT$, whatever standard output is
@@ -48,13 +50,10 @@ struct ConsoleState {
   DWORD savedInputMode = 0, savedOutputMode = 0;
   CONSOLE_CURSOR_INFO savedCursor = {25, TRUE};
   WORD savedAttributes = 0x07;
-  bool ourModes = false;    // our input mode is on: the screen is ours
   int windowRows = screen::kRows, windowColumns = screen::kColumns;
   COORD bufferSize = {0, 0};
-  bool tooSmall = false;
   int firstRow = 0;         // model rows left out at the top: 1 on 24 rows
   COORD origin = {0, 0};    // the buffer cell that shows model row firstRow, column 1
-  bool clearFirst = false;  // the window's contents are stale: clear it first
   // What the console shows of the model, as far as we know it.
   ConsoleCell front[screen::kRows][screen::kColumns] = {};
   bool frontValid = false;
@@ -89,26 +88,6 @@ BOOL WINAPI NoteControlEvent(DWORD type) {
 
 bool ReadInfo(CONSOLE_SCREEN_BUFFER_INFO& info) { return GetConsoleScreenBufferInfo(Console.out, &info) != 0; }
 
-void EnterOurModes() {
-  // Keys as events: no line editing, no echo, no mouse, no terminal
-  // sequences for keys; Ctrl-C to the handler; resizes as events.
-  DWORD input = Console.savedInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
-                                                     0x0200 /* ENABLE_VIRTUAL_TERMINAL_INPUT */);
-  SetConsoleMode(Console.in, input | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
-  // The bell rings rather than shows as a glyph.
-  SetConsoleMode(Console.out, Console.savedOutputMode | ENABLE_PROCESSED_OUTPUT);
-  Console.ourModes = true;
-}
-
-void LeaveOurModes() {
-  if (!Console.ourModes) return;
-  SetConsoleMode(Console.in, Console.savedInputMode);
-  SetConsoleMode(Console.out, Console.savedOutputMode);
-  SetConsoleCursorInfo(Console.out, &Console.savedCursor);
-  Console.frontCursorKnown = false;
-  Console.ourModes = false;
-}
-
 // Blanks the whole window in the console's own colours.
 void ClearWindow(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   const DWORD width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
@@ -120,23 +99,14 @@ void ClearWindow(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   }
 }
 
-// Reads the window's size; with force, or when it changed, the next frame
-// clears the window and draws everything where the window now stands.
-void CheckSize(bool force) {
+// Whether the window or its buffer changed size since the last look.
+bool SizeChanged() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!ReadInfo(info)) return;
+  if (!ReadInfo(info)) return false;
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-  const bool changed = rows != Console.windowRows || columns != Console.windowColumns || info.dwSize.X != Console.bufferSize.X ||
-                       info.dwSize.Y != Console.bufferSize.Y;
-  if (!force && !changed) return;
-  Console.windowRows = rows;
-  Console.windowColumns = columns;
-  Console.bufferSize = info.dwSize;
-  Console.tooSmall = !screen::ShowsScreen(rows, columns);
-  Console.firstRow = screen::RowsLeftOut(rows);
-  Console.clearFirst = true;
-  Console.frontValid = false;
+  return rows != Console.windowRows || columns != Console.windowColumns || info.dwSize.X != Console.bufferSize.X ||
+         info.dwSize.Y != Console.bufferSize.Y;
 }
 
 void PlaceCursor(const screen::TextScreen& model) {
@@ -156,28 +126,17 @@ void PlaceCursor(const screen::TextScreen& model) {
   Console.frontCursorKnown = true;
 }
 
-const wchar_t kTooSmallNotice[] = L"KELVOR needs a console window of at least 80x24.";
+void ShowNotice(const char* notice) {
+  std::wstring wide;
+  WidenName(notice, wide);
+  DWORD done = 0;
+  WriteConsoleOutputCharacterW(Console.out, wide.c_str(), static_cast<DWORD>(wide.size()), Console.origin, &done);
+  SetConsoleCursorPosition(Console.out, Console.origin);
+  Console.frontCursorKnown = false;
+}
 
-// Sends one frame: the rows of the model that changed, or the notice of a
-// window too small to show it.
-void DrawModel() {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (Console.clearFirst && ReadInfo(info)) {
-    ClearWindow(info);
-    Console.origin = {info.srWindow.Left, info.srWindow.Top};
-    Console.clearFirst = false;
-    Console.frontCursorKnown = false;
-  }
-  if (Console.tooSmall) {
-    if (Console.frontValid) return;
-    DWORD done = 0;
-    WriteConsoleOutputCharacterW(Console.out, kTooSmallNotice, static_cast<DWORD>(wcslen(kTooSmallNotice)), Console.origin, &done);
-    SetConsoleCursorPosition(Console.out, Console.origin);
-    Console.frontValid = true;
-    Console.frontCursorKnown = false;
-    return;
-  }
-  const screen::TextScreen& model = screen::Screen;
+// The rows of the model that changed; false when a row could not be sent.
+bool SendChangedRows(const screen::TextScreen& model) {
   static ConsoleCell rows[screen::kRows][screen::kColumns];
   bool changed[screen::kRows] = {};
   for (int r = Console.firstRow; r < screen::kRows; r++) {
@@ -204,97 +163,7 @@ void DrawModel() {
       written = false;
     r = end + 1;
   }
-  // What the console shows is no longer known: the next frame draws all.
-  Console.frontValid = written;
-  PlaceCursor(model);
-}
-
-// Sounds the bell count times on the console.
-void RingBells(int count) {
-  wchar_t bells[64];
-  for (wchar_t& b : bells) b = L'\a';
-  while (count > 0) {
-    DWORD n = count < 64 ? static_cast<DWORD>(count) : 64;
-    DWORD done = 0;
-    WriteConsoleW(Console.out, bells, n, &done, nullptr);
-    count -= static_cast<int>(n);
-  }
-}
-
-void SendBells() { RingBells(screen::TakeBells()); }
-
-// Keys typed while the notice hides the screen were typed blind: each is
-// dropped with a bell, never acted on.
-void QueueCode(uint16_t code, int times) {
-  for (int i = 0; i < times; i++) {
-    if (Console.tooSmall)
-      RingBells(1);
-    else
-      screen::QueueKey(code);
-  }
-}
-
-// Reads the events that wait, without blocking.
-void ReadWaiting() {
-  for (;;) {
-    DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(Console.in, &count) || count == 0) return;
-    INPUT_RECORD records[64];
-    DWORD got = 0;
-    if (!ReadConsoleInputW(Console.in, records, count < 64 ? count : 64, &got) || got == 0) return;
-    for (DWORD i = 0; i < got; i++) {
-      const INPUT_RECORD& record = records[i];
-      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        CheckSize(true);
-      } else if (record.EventType == KEY_EVENT) {
-        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        ConsoleKeyEvent event = {key.bKeyDown != 0, key.wVirtualKeyCode, key.dwControlKeyState,
-                                 static_cast<char16_t>(key.uChar.UnicodeChar)};
-        uint16_t code = MapConsoleKey(Console.keyState, event);
-        if (code != kNoKey) QueueCode(code, key.wRepeatCount > 0 ? key.wRepeatCount : 1);
-      }
-    }
-  }
-}
-
-void PollKeys() {
-  if (!Console.ourModes) return;
-  HandlePendingSignals();
-  ReadWaiting();
-}
-
-// Draws the model, then blocks until at least one key code is queued.
-void WaitForKeys() {
-  for (;;) {
-    PollKeys();
-    if (screen::QueuedCodes() > 0) return;
-    DrawModel();
-    HANDLE handles[2] = {Console.in, Wake};
-    if (WaitForMultipleObjects(2, handles, FALSE, kSizeCheckMs) == WAIT_TIMEOUT) CheckSize(false);
-  }
-}
-
-// The screen's keyboard: the bells first, then the keys.
-void FillKeyQueue(bool wait) {
-  SendBells();
-  if (wait)
-    WaitForKeys();
-  else
-    PollKeys();
-}
-
-// Gives back what OpenTerminal took, in the state it found it.
-void ForgetConsole() {
-  if (Console.handlerSet) SetConsoleCtrlHandler(NoteControlEvent, FALSE);
-  if (Console.in != INVALID_HANDLE_VALUE) CloseHandle(Console.in);
-  if (Console.out != INVALID_HANDLE_VALUE) CloseHandle(Console.out);
-  Console = ConsoleState();
-}
-
-bool FailToOpen(char* message, size_t size, const char* text) {
-  std::snprintf(message, size, "%s\n", text);
-  ForgetConsole();
-  return false;
+  return written;
 }
 
 // The earlier contents of the window scroll up out of view, as a clearing
@@ -314,10 +183,13 @@ void ScrollAside(const CONSOLE_SCREEN_BUFFER_INFO& info) {
 
 void LeaveInterruptToChild(bool leave) { InterlockedExchange(&ChildOwnsInterrupt, leave ? 1 : 0); }
 
-bool OpenTerminal(int fd, char* message, size_t size) {
+bool OpenDevice(int fd, char* message, size_t size) {
   // The console itself, whatever standard input and output are; a
   // descriptor of another terminal has no console behind it here.
-  if (fd != kControllingTerminal) return FailToOpen(message, size, "KELVOR runs in the console alone.");
+  if (fd != kControllingTerminal) {
+    std::snprintf(message, size, "KELVOR runs in the console alone.");
+    return false;
+  }
   Console.in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
   Console.out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -325,76 +197,147 @@ bool OpenTerminal(int fd, char* message, size_t size) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (Console.in == INVALID_HANDLE_VALUE || Console.out == INVALID_HANDLE_VALUE ||
       !GetConsoleMode(Console.in, &Console.savedInputMode) ||
-      !GetConsoleMode(Console.out, &Console.savedOutputMode) || !ReadInfo(info))
-    return FailToOpen(message, size, "KELVOR needs a console, and this run has none.");
-  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-  if (!screen::ShowsScreen(rows, columns)) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The console window has %d columns and %d rows;\n"
-                  "KELVOR needs at least %d columns and %d rows.",
-                  columns, rows, screen::kColumns, screen::kFewestRows);
-    return FailToOpen(message, size, text);
+      !GetConsoleMode(Console.out, &Console.savedOutputMode) || !ReadInfo(info)) {
+    std::snprintf(message, size, "KELVOR needs a console, and this run has none.");
+    return false;
   }
   if (!GetConsoleCursorInfo(Console.out, &Console.savedCursor)) Console.savedCursor = {25, TRUE};
   Console.savedAttributes = info.wAttributes;
-
-  if (Wake == nullptr) Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  ForgetExitSignal();
-  Console.handlerSet = Wake != nullptr && SetConsoleCtrlHandler(NoteControlEvent, TRUE);
-  if (!Console.handlerSet) return FailToOpen(message, size, "KELVOR can't take the console's Ctrl-C.");
-  // Names are UTF-8 inside KELVOR, whatever the console's code pages.
-  text::CharsetInUse = text::Charset::kUtf8;
-  EnterOurModes();
-  ScrollAside(info);
-  CheckSize(true);
-  screen::InstallKeyboard(FillKeyQueue);
   return true;
 }
 
-void CloseTerminal() {
-  RestoreTerminal();
-  screen::InstallKeyboard(nullptr);
-  ForgetConsole();
+bool ReadDeviceSize(int& rows, int& columns) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!ReadInfo(info)) return false;
+  rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  columns = info.srWindow.Right - info.srWindow.Left + 1;
+  Console.windowRows = rows;
+  Console.windowColumns = columns;
+  Console.bufferSize = info.dwSize;
+  return true;
 }
 
-void HandlePendingSignals() {
-  if (PendingExitSignal()) std::exit(PendingExitSignal());
-}
-
-void HandOverTerminal() {
-  if (!Console.ourModes) return;
-  SendBells();
-  if (!Console.tooSmall) {
-    DrawModel();
-    // Messages that follow come in the screen's current colours.
-    SetConsoleTextAttribute(Console.out, static_cast<WORD>((screen::Screen.background << 4) | screen::Screen.foreground));
+bool StartDevice(int, char* message, size_t size) {
+  if (Wake == nullptr) Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  Console.handlerSet = Wake != nullptr && SetConsoleCtrlHandler(NoteControlEvent, TRUE);
+  if (!Console.handlerSet) {
+    std::snprintf(message, size, "KELVOR can't take the console's Ctrl-C.");
+    return false;
   }
-  LeaveOurModes();
+  // Names are UTF-8 inside KELVOR, whatever the console's code pages.
+  text::CharsetInUse = text::Charset::kUtf8;
+  EnterRawMode();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (ReadInfo(info)) {
+    ScrollAside(info);
+    // The window followed the scroll: the screen stands where it is now.
+    if (ReadInfo(info)) Console.origin = {info.srWindow.Left, info.srWindow.Top};
+  }
+  return true;
 }
 
-void RestoreTerminal() {
-  if (Console.out == INVALID_HANDLE_VALUE) return;
-  SendBells();
-  if (PendingExitSignal() && Console.ourModes) {
-    // Ended by Ctrl-C or the console's closing: the closing message comes
-    // in the console's own colours, below the screen.
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (ReadInfo(info)) {
-      COORD last = {info.srWindow.Left, info.srWindow.Bottom};
-      SetConsoleCursorPosition(Console.out, last);
-    }
-    LeaveOurModes();
-  }
-  HandOverTerminal();
-  if (PendingExitSignal()) SetConsoleTextAttribute(Console.out, Console.savedAttributes);
+void CloseDevice() {
+  if (Console.handlerSet) SetConsoleCtrlHandler(NoteControlEvent, FALSE);
+  if (Console.in != INVALID_HANDLE_VALUE) CloseHandle(Console.in);
+  if (Console.out != INVALID_HANDLE_VALUE) CloseHandle(Console.out);
+  Console = ConsoleState();
+}
+
+bool EnterRawMode() {
+  // Keys as events: no line editing, no echo, no mouse, no terminal
+  // sequences for keys; Ctrl-C to the handler; resizes as events.
+  DWORD input = Console.savedInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
+                                                     0x0200 /* ENABLE_VIRTUAL_TERMINAL_INPUT */);
+  SetConsoleMode(Console.in, input | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
+  // The bell rings rather than shows as a glyph.
+  SetConsoleMode(Console.out, Console.savedOutputMode | ENABLE_PROCESSED_OUTPUT);
+  return true;
+}
+
+void LeaveRawMode() {
+  SetConsoleMode(Console.in, Console.savedInputMode);
+  SetConsoleMode(Console.out, Console.savedOutputMode);
   SetConsoleCursorInfo(Console.out, &Console.savedCursor);
+  Console.frontCursorKnown = false;
 }
 
-void ResetTerminalColours() {
-  if (Console.out == INVALID_HANDLE_VALUE) return;
-  SetConsoleTextAttribute(Console.out, Console.savedAttributes);
+// The console has no job control: a suspend is never noted.
+void SuspendDevice() {}
+
+// Resizes come as input events (ReadInput) and from the size looked at
+// while waiting (WaitForInput), Ctrl-C as the pending exit signal.
+void TakeDeviceNotes(bool&, bool&) {}
+
+bool ReadInput() {
+  for (;;) {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(Console.in, &count) || count == 0) return true;
+    INPUT_RECORD records[64];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(Console.in, records, count < 64 ? count : 64, &got) || got == 0) return true;
+    for (DWORD i = 0; i < got; i++) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        CheckTerminalSize();
+      } else if (record.EventType == KEY_EVENT) {
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        ConsoleKeyEvent event = {key.bKeyDown != 0, key.wVirtualKeyCode, key.dwControlKeyState,
+                                 static_cast<char16_t>(key.uChar.UnicodeChar)};
+        uint16_t code = MapConsoleKey(Console.keyState, event);
+        if (code == kNoKey) continue;
+        for (int times = key.wRepeatCount > 0 ? key.wRepeatCount : 1; times > 0; times--) QueueTypedKey(code);
+      }
+    }
+  }
+}
+
+void WaitForInput() {
+  HANDLE handles[2] = {Console.in, Wake};
+  if (WaitForMultipleObjects(2, handles, FALSE, kSizeCheckMs) == WAIT_TIMEOUT && SizeChanged()) CheckTerminalSize();
+}
+
+void ResizeFrame(int rows) {
+  Console.firstRow = screen::RowsLeftOut(rows);
+  Console.frontValid = false;
+}
+
+bool PresentFrame(bool clear, const char* notice) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (clear && ReadInfo(info)) {
+    ClearWindow(info);
+    Console.origin = {info.srWindow.Left, info.srWindow.Top};
+    Console.frontCursorKnown = false;
+  }
+  if (notice) {
+    ShowNotice(notice);
+    Console.frontValid = false;
+    return true;
+  }
+  // What the console shows is no longer known after a failed row: the
+  // next frame draws all.
+  Console.frontValid = SendChangedRows(screen::Screen);
+  PlaceCursor(screen::Screen);
+  return Console.frontValid;
+}
+
+void SetOutputColours(int attr) { SetConsoleTextAttribute(Console.out, static_cast<WORD>(attr)); }
+
+void ResetDeviceColours() { SetConsoleTextAttribute(Console.out, Console.savedAttributes); }
+
+void PlaceCursorBelowScreen() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!ReadInfo(info)) return;
+  COORD last = {info.srWindow.Left, info.srWindow.Bottom};
+  SetConsoleCursorPosition(Console.out, last);
+}
+
+void RestoreDeviceCursor() { SetConsoleCursorInfo(Console.out, &Console.savedCursor); }
+
+void WriteBells(int count) {
+  wchar_t bells[64];
+  for (wchar_t& b : bells) b = L'\a';
+  DWORD done = 0;
+  WriteConsoleW(Console.out, bells, static_cast<DWORD>(count), &done, nullptr);
 }
 
 }  // namespace platform

@@ -1,0 +1,199 @@
+// The terminal driver, one for both systems: the order of opening and
+// closing, the wait for keys (draw, then wait), the bells, the notice of a
+// terminal too small and the keys dropped meanwhile, and the handing over
+// of the terminal to the archiver and back. What a system does with its
+// terminal is behind platform/terminal_system.h.
+#include "platform/terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/exitsignal.h"
+#include "platform/terminal_system.h"
+#include "screen/layout.h"
+#include "screen/textscreen.h"
+
+namespace platform {
+
+namespace {
+
+// The status of a run whose terminal went away, as a hang-up's.
+constexpr int kHangUpStatus = 129;
+
+// What the driver knows of the run's terminal; reset when it is let go.
+struct DriverState {
+  bool open = false;
+  bool raw = false;          // the terminal is the screen's: raw mode on
+  int rows = screen::kRows;
+  bool tooSmall = false;     // the notice stands in place of the screen
+  bool noticeShown = false;
+  bool clearFirst = false;   // its contents are stale: clear them all first
+};
+DriverState Driver;
+
+void ForgetTerminal() {
+  CloseDevice();
+  Driver = DriverState{};
+  ForgetExitSignal();
+}
+
+bool FailToOpen(char* message, size_t size, const char* text) {
+  std::snprintf(message, size, "%s\n", text);
+  ForgetTerminal();
+  return false;
+}
+
+void TakeRawMode() { Driver.raw = EnterRawMode(); }
+
+void DropRawMode() {
+  if (!Driver.raw) return;
+  LeaveRawMode();
+  Driver.raw = false;
+}
+
+void RingBells(int count) {
+  while (count > 0) {
+    const int n = count < 64 ? count : 64;
+    WriteBells(n);
+    count -= n;
+  }
+}
+
+// The bells the model rang since the last look, before the next frame.
+void SendBells() { RingBells(screen::TakeBells()); }
+
+void DrawModel() {
+  if (Driver.tooSmall && Driver.noticeShown) return;
+  char notice[64];
+  std::snprintf(notice, sizeof notice, "KELVOR needs a %s of at least %dx%d.", kTerminalName, screen::kColumns,
+                screen::kFewestRows);
+  const bool clear = Driver.clearFirst || Driver.tooSmall;
+  Driver.clearFirst = false;
+  const bool sent = PresentFrame(clear, Driver.tooSmall ? notice : nullptr);
+  Driver.noticeShown = Driver.tooSmall && sent;
+}
+
+void Suspend() {
+  HandOverTerminal();
+  SuspendDevice();
+  // Continued: the terminal taken back and everything drawn again.
+  TakeRawMode();
+  CheckTerminalSize();
+}
+
+// Queues what input waits, without blocking.
+void PollKeys() {
+  if (!Driver.raw) return;
+  HandlePendingSignals();
+  if (!ReadInput()) std::exit(kHangUpStatus);
+}
+
+// Draws the model, then blocks until at least one key code is queued.
+void WaitForKeys() {
+  for (;;) {
+    PollKeys();
+    if (screen::QueuedCodes() > 0) return;
+    DrawModel();
+    WaitForInput();
+  }
+}
+
+// The screen's keyboard: the bells first, then the keys.
+void FillKeyQueue(bool wait) {
+  SendBells();
+  if (wait)
+    WaitForKeys();
+  else
+    PollKeys();
+}
+
+}  // namespace
+
+void QueueTypedKey(uint16_t code) {
+  // Typed while the notice hides the screen: typed blind, never acted on.
+  if (Driver.tooSmall)
+    RingBells(1);
+  else
+    screen::QueueKey(code);
+}
+
+void CheckTerminalSize() {
+  int rows = 0, columns = 0;
+  const bool known = ReadDeviceSize(rows, columns);
+  Driver.tooSmall = known && !screen::ShowsScreen(rows, columns);
+  Driver.noticeShown = false;
+  Driver.rows = known ? rows : screen::kRows;
+  // Whatever the terminal did with its contents (a reflow, a copy left
+  // outside the screen), they go, and the next frame draws all.
+  Driver.clearFirst = true;
+  ResizeFrame(Driver.rows);
+}
+
+bool OpenTerminal(int fd, char* message, size_t size) {
+  char text[512] = "";
+  if (!OpenDevice(fd, text, sizeof text)) return FailToOpen(message, size, text);
+  Driver.open = true;
+  int rows = 0, columns = 0;
+  const bool known = ReadDeviceSize(rows, columns);
+  if (known && !screen::ShowsScreen(rows, columns)) {
+    std::snprintf(text, sizeof text,
+                  "The %s has %d columns and %d rows;\n"
+                  "KELVOR needs at least %d columns and %d rows.",
+                  kTerminalName, columns, rows, screen::kColumns, screen::kFewestRows);
+    return FailToOpen(message, size, text);
+  }
+  Driver.rows = known ? rows : screen::kRows;
+  if (!StartDevice(Driver.rows, text, sizeof text)) return FailToOpen(message, size, text);
+  Driver.raw = true;
+  ResizeFrame(Driver.rows);
+  screen::InstallKeyboard(FillKeyQueue);
+  return true;
+}
+
+void CloseTerminal() {
+  RestoreTerminal();
+  screen::InstallKeyboard(nullptr);
+  ForgetTerminal();
+}
+
+void HandlePendingSignals() {
+  bool suspend = false, resize = false;
+  TakeDeviceNotes(suspend, resize);
+  if (PendingExitSignal()) std::exit(PendingExitSignal());
+  if (suspend && Driver.open) Suspend();
+  if (resize) CheckTerminalSize();
+}
+
+void HandOverTerminal() {
+  if (!Driver.raw) return;
+  SendBells();
+  if (!Driver.tooSmall) {
+    DrawModel();
+    // Messages that follow come in the screen's current colours.
+    SetOutputColours((screen::Screen.background << 4) | screen::Screen.foreground);
+  }
+  DropRawMode();
+}
+
+void RestoreTerminal() {
+  if (!Driver.open) return;
+  SendBells();
+  if (PendingExitSignal()) {
+    // Ended by a signal: the closing message comes in the terminal's own
+    // colours, and below the screen when that still stands.
+    ResetDeviceColours();
+    if (Driver.raw) {
+      PlaceCursorBelowScreen();
+      DropRawMode();
+    }
+  }
+  HandOverTerminal();
+  RestoreDeviceCursor();
+}
+
+void ResetTerminalColours() {
+  if (Driver.open) ResetDeviceColours();
+}
+
+}  // namespace platform
