@@ -3,6 +3,9 @@
 #include "platform/system.h"
 
 #include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/windows/win.h"
@@ -23,6 +26,15 @@ bool OpenClosedStandardDescriptors() {
     if (nul == INVALID_HANDLE_VALUE || !SetStdHandle(which, nul)) return false;
   }
   return true;
+}
+
+char** NarrowArguments(int argc, wchar_t** argv) {
+  static std::vector<std::string> arguments;
+  static std::vector<char*> pointers;
+  for (int i = 0; i < argc; i++) arguments.push_back(NarrowName(argv[i], std::wcslen(argv[i])));
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  return pointers.data();
 }
 
 void WriteOutput(const char* text) {
