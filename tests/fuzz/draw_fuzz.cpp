@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/render.h"
+#include "platform/posix/render.h"
 #include "screen/textscreen.h"
 #include "text/characters.h"
 #include "text/cp437.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/keys.h"
+#include "platform/posix/keys.h"
 #include "text/keycodes.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform/terminfo.h"
+#include "platform/posix/terminfo.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/render.h"
+#include "platform/posix/render.h"
 #include "screen/textscreen.h"
 #include "text/characters.h"
 #include "text/cp437.h"

@@ -1,7 +1,7 @@
 // The terminal's description read straight from its compiled file: it
 // must give what ncurses' library gives for the same TERM, or leave the
 // answer to the library.
-#include "platform/terminfo.h"
+#include "platform/posix/terminfo.h"
 
 #include <gtest/gtest.h>
 

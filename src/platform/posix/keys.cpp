@@ -10,7 +10,7 @@
 //   lead ...       a multi-byte character (UTF-8, or the locale's set)
 // ESC followed by any other byte (Alt+key) is one unknown key: no routine
 // takes Alt keys, and turning it into ESC and a character would act twice.
-#include "platform/keys.h"
+#include "platform/posix/keys.h"
 
 #include "text/characters.h"
 #include "text/cp437.h"

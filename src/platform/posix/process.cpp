@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/exitsignal.h"
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
 
 extern char** environ;
 

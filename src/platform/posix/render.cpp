@@ -1,6 +1,6 @@
 // Diff drawing of the screen model: only changed cells are sent, colours only
 // where they change, and cursor moves only where output is not contiguous.
-#include "platform/render.h"
+#include "platform/posix/render.h"
 
 #include "text/characters.h"
 #include "text/utf8.h"

@@ -1,5 +1,5 @@
 // Signal actions.
-#include "platform/signals.h"
+#include "platform/posix/signals.h"
 
 #include <cstring>
 

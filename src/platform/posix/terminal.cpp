@@ -21,11 +21,11 @@
 
 #include "platform/exitsignal.h"
 #include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/render.h"
-#include "platform/signals.h"
+#include "platform/posix/keys.h"
+#include "platform/posix/render.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminfo.h"
 #include "platform/terminal_system.h"
-#include "platform/terminfo.h"
 #include "screen/layout.h"
 #include "screen/textscreen.h"
 

@@ -4,7 +4,7 @@
 // about 0.045 ms more at start-up (its database walk, the checks of the
 // terminal it was given, the whole entry parsed into allocations), a
 // quarter of the time to the first frame.
-#include "platform/terminfo.h"
+#include "platform/posix/terminfo.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminfo.h"
+#include "platform/posix/terminfo.h"
 #include "screen/textscreen.h"
 
 namespace platform {
