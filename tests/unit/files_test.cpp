@@ -26,22 +26,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/filebytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 bool Exists(const std::string& path) {
   struct stat st;
