@@ -54,8 +54,8 @@ void EndRun() {
 void CheckArguments(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
-    // One scan for all five characters: a second pass costs 0.45 ms more
-    // at 100,000 arguments. Past the first one found, the two tests.
+    // Most names hold none of the five characters: one scan for all of
+    // them, and the two tests only past the first one found.
     size_t first = std::strcspn(arg, "\\:/*?");
     if (arg[first] == '\0') continue;
     if (std::strpbrk(arg + first, "\\:/")) Fail("Current directory only.\n");

@@ -49,7 +49,7 @@ void BuildFileList(int argc, char** argv) {
     for (int y = 1; y < kGridRows + 1 && arg < argc; y++) {
       screen::SetPosition(y, x);
       // A plain directory takes no place in the grid.
-      while (arg < argc && platform::IsPlainDirectory(argv[arg], argc - 1)) arg++;
+      while (arg < argc && platform::IsPlainDirectory(argv[arg])) arg++;
       if (arg >= argc) break;
       FileCell& cell = CellStore[count];
       MakeFileCell(argv[arg], cell);

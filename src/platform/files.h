@@ -12,12 +12,9 @@ constexpr int kAttrDirectory = 0x10;
 // the read-only bit when its owner may not write it; -1 when stat fails.
 int GetAttributes(const char* name);
 
-// Whether a name of the current directory is a plain directory (attribute
-// word exactly the directory bit). names: how many names the caller asks
-// about in all. For many, names that one listing of a small directory
-// shows as regular files are answered without a stat; for a few, a stat
-// each costs less than the listing.
-bool IsPlainDirectory(const char* name, int names);
+// Whether a name is a plain directory: its attribute word is exactly the
+// directory bit (a link to one counts).
+bool IsPlainDirectory(const char* name);
 
 // True when an entry of that name exists (a link counts, dangling or not).
 bool EntryExists(const char* name);

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -690,19 +689,6 @@ void Session::Resize(int rows, int cols) {
 }
 
 void Session::HangUp() { CloseFds(); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
 
 std::string MakeTempDir() {
   const char* base = std::getenv("TMPDIR");

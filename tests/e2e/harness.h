@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/filebytes.h"
+
 struct VTerm;
 struct VTermScreen;
 struct VTermState;
@@ -138,8 +140,8 @@ class Session {
   std::string error_;
 };
 
-std::string ReadFile(const std::string& path);  // "" if unreadable
-void WriteFile(const std::string& path, const std::string& contents);
+using test_support::ReadFile;
+using test_support::WriteFile;
 std::string MakeTempDir();  // under $TMPDIR or /tmp
 void RemoveTree(const std::string& path);
 

@@ -6,11 +6,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #include "filelist/filelist.h"
-#include "platform/files.h"
 #include "model_text.h"
 #include "screen/layout.h"
 #include "screen/textscreen.h"
@@ -263,64 +261,3 @@ TEST_F(BuildFileListTest, CellsCoverFifteenColumnsWhateverTheNameHolds) {
 }
 
 }  // namespace
-
-namespace {
-
-// Makes count regular files and a few directories of every kind, and asks
-// IsPlainDirectory about each name as well as names that are not there,
-// telling it that it is asked about asked names in all.
-void ExpectPlainDirectoryAnswers(int count, int asked) {
-  std::vector<std::pair<std::string, bool>> want;  // name, a plain directory
-  char name[64];
-  for (int i = 0; i < count; i++) {
-    // Names that share a start, so the search must tell R1 from R10.
-    std::snprintf(name, sizeof name, "R%d", i);
-    FILE* f = std::fopen(name, "w");
-    ASSERT_NE(f, nullptr) << name;
-    std::fclose(f);
-    want.emplace_back(name, false);
-  }
-  for (int i = 0; i < 20; i++) {
-    std::snprintf(name, sizeof name, "D%d", i);
-    ASSERT_EQ(mkdir(name, 0755), 0) << name;
-    want.emplace_back(name, true);
-  }
-  ASSERT_EQ(mkdir("\xc3\xa9t\xc3\xa9", 0755), 0);  // a name past ASCII
-  want.emplace_back("\xc3\xa9t\xc3\xa9", true);
-  FILE* f = std::fopen("\xc3\xa9", "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  want.emplace_back("\xc3\xa9", false);
-  ASSERT_EQ(mkdir("LOCKED", 0555), 0);  // read-only: not plain
-  want.emplace_back("LOCKED", false);
-  ASSERT_EQ(symlink("D0", "TO_DIR"), 0);  // a link to a directory counts as one
-  want.emplace_back("TO_DIR", true);
-  ASSERT_EQ(symlink("R0", "TO_FILE"), 0);
-  want.emplace_back("TO_FILE", false);
-  // Directories named as the start of a listed file, or it with more.
-  for (const char* dir : {"R", "R00", "R1X"}) {
-    ASSERT_EQ(mkdir(dir, 0755), 0) << dir;
-    want.emplace_back(dir, true);
-  }
-  want.emplace_back("MISSING", false);
-  std::snprintf(name, sizeof name, "R%d", count);
-  want.emplace_back(name, false);
-  for (const auto& [entry, plain] : want)
-    EXPECT_EQ(platform::IsPlainDirectory(entry.c_str(), asked), plain) << entry;
-}
-
-}  // namespace
-
-TEST_F(BuildFileListTest, PlainDirectoryAnswersInAFolderOfHundredsOfEntries) {
-  ExpectPlainDirectoryAnswers(600, 650);
-}
-
-// Past the entries a listing keeps, every name is stat-ed: the same answers.
-TEST_F(BuildFileListTest, PlainDirectoryAnswersInAFolderTooLargeToList) {
-  ExpectPlainDirectoryAnswers(1500, 1550);
-}
-
-// For a few names each one is stat-ed, without a listing: the same answers.
-TEST_F(BuildFileListTest, PlainDirectoryAnswersForAFewNames) {
-  ExpectPlainDirectoryAnswers(600, 3);
-}

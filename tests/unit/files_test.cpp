@@ -26,22 +26,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/filebytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -119,6 +111,51 @@ TEST_F(FilesTest, AttributesFollowModeAndType) {
       {"linkro", platform::kAttrReadOnly},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::GetAttributes(Path(c.name).c_str()), c.expected) << c.name;
+}
+
+// --- IsPlainDirectory ---
+
+TEST_F(FilesTest, PlainDirectoryIsAWritableDirectoryOrALinkToOne) {
+  WriteFile(Path("file"), "x");
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("rodir").c_str(), 0555), 0);
+  ASSERT_EQ(symlink("dir", Path("linkdir").c_str()), 0);
+  ASSERT_EQ(symlink("rodir", Path("linkrodir").c_str()), 0);
+  ASSERT_EQ(symlink("file", Path("linkfile").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"file", false},     {"dir", true},       {"rodir", false},    {"linkdir", true},
+      {"linkrodir", false}, {"linkfile", false}, {"dangling", false}, {"missing", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsPlainDirectory(Path(c.name).c_str()), c.plain) << c.name;
+}
+
+// A relative name is answered for the folder that is current when asked,
+// whatever was asked in another one before.
+TEST_F(FilesTest, PlainDirectoryIsAnsweredForTheCurrentFolderAfterAChdir) {
+  ASSERT_EQ(mkdir(Path("first").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("second").c_str(), 0755), 0);
+  WriteFile(Path("first/SWAPPED"), "x");
+  ASSERT_EQ(mkdir(Path("first/DIR").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("second/SWAPPED").c_str(), 0755), 0);
+  WriteFile(Path("second/DIR"), "x");
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  bool answers[4];
+  ASSERT_EQ(chdir(Path("first").c_str()), 0);
+  answers[0] = platform::IsPlainDirectory("SWAPPED");
+  answers[1] = platform::IsPlainDirectory("DIR");
+  ASSERT_EQ(chdir(Path("second").c_str()), 0);
+  answers[2] = platform::IsPlainDirectory("SWAPPED");
+  answers[3] = platform::IsPlainDirectory("DIR");
+  ASSERT_EQ(chdir(saved), 0);
+  EXPECT_FALSE(answers[0]) << "a file in the first folder";
+  EXPECT_TRUE(answers[1]) << "a directory in the first folder";
+  EXPECT_TRUE(answers[2]) << "a directory in the second folder";
+  EXPECT_FALSE(answers[3]) << "a file in the second folder";
 }
 
 // --- CreateNewFile, DeleteSameFile, WriteAll, CloseFile, DeleteFile ---

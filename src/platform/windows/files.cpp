@@ -40,7 +40,7 @@ int GetAttributes(const char* name) {
   return static_cast<int>(attributes & kDosAttributeBits);
 }
 
-bool IsPlainDirectory(const char* name, int) { return GetAttributes(name) == kAttrDirectory; }
+bool IsPlainDirectory(const char* name) { return GetAttributes(name) == kAttrDirectory; }
 
 bool EntryExists(const char* name) {
   std::wstring wide;
