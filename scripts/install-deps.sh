@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev arj
-          clang libclang-rt-dev groff-base dpkg-dev strace libncurses-dev ncurses-term locales
+          clang libclang-rt-dev groff-base dpkg-dev strace libncurses-dev locales
           tmux screen xterm xvfb xdotool x11-apps fonts-dejavu-core
           g++-mingw-w64-x86-64-posix googletest wine wine64)
 # The Windows build: MinGW-w64's compiler of the posix thread model,

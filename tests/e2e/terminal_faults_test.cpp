@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -83,21 +84,25 @@ TEST_F(TerminalFaultTest, TooFewDescriptorsNameTheCauseNotAMissingTerminal) {
       // The terminal takes the last one: nothing for the signal pipe.
       {4, "KELVOR can't make the pipe that wakes it on a signal: " + cause + "\n"},
   };
-  {
-    // A build linked to shared libraries (the sanitizer one) can't even be
-    // loaded with no descriptor to spare.
-    Session probe;
-    Options o;
-    o.argv = {KELVOR_BINARY, "--version"};
-    o.noControllingTty = true;
-    o.openFilesLimit = 3;
-    ASSERT_TRUE(probe.Start(o)) << probe.Error();
-    ASSERT_NE(probe.WaitExit(), -1) << probe.Dump();
-    if (probe.Output().find("error while loading shared libraries") != std::string::npos)
-      GTEST_SKIP() << "this kelvor can't be loaded at ulimit -n 3: " << probe.Output();
-  }
+  int ran = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("ulimit -n " + std::to_string(c.limit));
+    {
+      // A build linked to shared libraries can't even be loaded with no
+      // descriptor to spare: its loader needs one to open them.
+      Session probe;
+      Options o;
+      o.argv = {KELVOR_BINARY, "--version"};
+      o.noControllingTty = true;
+      o.openFilesLimit = c.limit;
+      ASSERT_TRUE(probe.Start(o)) << probe.Error();
+      ASSERT_NE(probe.WaitExit(), -1) << probe.Dump();
+      if (probe.Output().find("error while loading shared libraries") != std::string::npos) {
+        std::printf("ulimit -n %d left out: this kelvor can't be loaded there\n", c.limit);
+        continue;
+      }
+    }
+    ran++;
     MakeFile("A.TXT");
     Session s;
     Options o = KelvorOptions({"A.TXT"});
@@ -107,6 +112,7 @@ TEST_F(TerminalFaultTest, TooFewDescriptorsNameTheCauseNotAMissingTerminal) {
     EXPECT_EQ(Stdout(), c.message + kClosing);
     ExpectNormalModes(s);
   }
+  if (ran == 0) GTEST_SKIP() << "this kelvor can't be loaded at any of the limits";
 }
 
 // kelvor on a.txt, b.txt and c.txt under strace, its write number failWrite

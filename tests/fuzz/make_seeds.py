@@ -1,9 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets into corpus/<target>/.
-
-corpus/terminfo is not written here: it holds five compiled descriptions
-copied as they are from Debian's ncurses-base (xterm-256color,
-screen-256color, linux, vt100, dumb)."""
+"""Writes the seed inputs of the fuzz targets into corpus/<target>/."""
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))

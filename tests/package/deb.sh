@@ -16,14 +16,28 @@ dpkg -x "$deb" "$scratch/root"
 installed=$scratch/root/usr/bin/kelvor
 [ -x "$installed" ] || { echo "no program in the package"; exit 1; }
 
-# A dynamically linked program depends on the C library; a static one (no
-# program interpreter) on nothing.
+# The default build links the C library and terminfo as shared libraries
+# and the C++ run-time in (g++), and the package depends on their
+# packages; a KELVOR_STATIC build (no program interpreter) needs and
+# depends on nothing.
 depends=$(dpkg-deb -f "$deb" Depends)
-if readelf -lW "$installed" | grep -q ' INTERP '; then
-  echo "$depends" | grep -q libc6 || { echo "no dependency on libc6"; exit 1; }
-else
+needed=$(readelf -dW "$installed" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+if grep -Eiqx 'KELVOR_STATIC:BOOL=(ON|1|TRUE|YES|Y)' "$build/CMakeCache.txt"; then
+  readelf -lW "$installed" | grep -q ' INTERP ' && { echo "a static program has a program interpreter"; exit 1; }
+  [ -z "$needed" ] || { echo "a static program needs shared libraries:" $needed; exit 1; }
   [ -z "$depends" ] || { echo "a static program depends on: $depends"; exit 1; }
-  readelf -dW "$installed" | grep -q '(NEEDED)' && { echo "a static program needs shared libraries"; exit 1; }
+else
+  readelf -lW "$installed" | grep -q ' INTERP ' || { echo "no program interpreter: not dynamically linked"; exit 1; }
+  for library in libc.so.6 libtinfo.so.6; do
+    echo "$needed" | grep -qx "$library" || { echo "does not need $library:" $needed; exit 1; }
+  done
+  for package in libc6 libtinfo6; do
+    echo "$depends" | grep -Eq "(^|, )$package( |,|$)" || { echo "no dependency on $package: $depends"; exit 1; }
+  done
+  if grep -qs 'CMAKE_CXX_COMPILER_ID "GNU"' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+    echo "$needed" | grep -q '^libstdc++' && { echo "the C++ run-time is not linked in:" $needed; exit 1; }
+    echo "$needed" | grep -q '^libgcc_s' && { echo "libgcc is not linked in:" $needed; exit 1; }
+  fi
 fi
 [ "$(dpkg-deb -f "$deb" Recommends)" = arj ] || { echo "does not recommend arj"; exit 1; }
 
@@ -39,8 +53,8 @@ echo "$dynamic" | grep -q TEXTREL && { echo "text relocations"; exit 1; }
 # Stack protector and fortified calls, in KELVOR's own code: the linked
 # program (unstripped, in the build folder) has functions from the
 # program's own objects that call __stack_chk_fail and a __*_chk function.
-# (The C library's archive brings both symbols in any static program, so
-# their mere presence says nothing.)
+# (The C library brings both symbols into any program, so their mere
+# presence says nothing.)
 find "$build/CMakeFiles" -path '*.dir/*' -name '*.o' -exec nm --defined-only {} + 2>/dev/null |
   awk '$2 ~ /^[TtWw]$/ { print $3 }' | sort -u >"$scratch/own"
 [ -s "$scratch/own" ] || { echo "no object files of the program in $build/CMakeFiles"; exit 1; }
@@ -65,5 +79,5 @@ fi
 "$build/kelvor" --help | cmp - "$scratch/usage" || { echo "installed usage text differs"; exit 1; }
 head -2 "$scratch/usage" | grep -qx 'KELVOR [0-9.]* menu/directory for ARJ.EXE' || { echo "bad first line"; exit 1; }
 [ "$("$installed" --version)" = "$("$build/kelvor" --version)" ] || exit 1
-echo "package $(basename "$deb"), $(stat -c %s "$deb") bytes;" \
+echo "package $(basename "$deb"), $(stat -c %s "$deb") bytes, Depends: ${depends:-none};" \
   "$protected functions of KELVOR with a stack protector, $fortified with fortified calls"

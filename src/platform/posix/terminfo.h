@@ -34,28 +34,4 @@ struct TerminalTraits {
 // lines within 79 columns, no line end after the last).
 bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size);
 
-// The three capabilities start-up asks of a description.
-struct TerminfoCaps {
-  bool placesCursor = false;  // cup
-  bool bce = false;
-  int colours = -1;           // colors; -1 absent or cancelled
-};
-
-// Takes the capabilities from a compiled description (term(5): the legacy
-// and the 32-bit number format). False when anything about it is out of
-// the ordinary, or it is a description the library refuses (generic or
-// hard-copy): such a one is left to the library.
-bool ParseCompiledEntry(const unsigned char* bytes, size_t size, TerminfoCaps& caps);
-
-// Reads TERM's description from the file ncurses itself would read first
-// (~/.terminfo, then the library's own folders), without the library. False
-// when it cannot be sure of the library's answer (TERMINFO or TERMINFO_DIRS
-// set, a set-user-ID run, no such file, one it cannot read or parse): the
-// library is asked then.
-bool ReadEntryDirectly(const char* term, TerminfoCaps& caps);
-
-// The library's answer: setupterm's status (0 found; else -1 no database,
-// 0 or 1 refused as its err), the capabilities when found.
-int ReadEntryWithLibrary(const char* term, TerminfoCaps& caps, int& error);
-
 }  // namespace platform
