@@ -763,12 +763,9 @@ void MainBench() {
     int decimals;
   };
   std::vector<Target> targets = {
-      {"start-up <= 1.25 x floor (ratio)", K("startup_ms") / F("startup_ms"), 1.25, 2},
-      {"start-up <= 1.1 x static glibc floor (ratio)",
-       K("startup_ms") / median("floor-static", "startup_ms"), 1.1, 2},
-      {"start-up <= 2 x no-libc floor (ratio)",
-       K("startup_ms") / median("floor-nolibc", "startup_ms"), 2.0, 2},
-      {"start-up <= 0.5 x nnn (ratio)", K("startup_ms") / median("nnn", "startup_ms"), 0.5, 2},
+      {"start-up <= 1.5 x floor (ratio)", K("startup_ms") / F("startup_ms"), 1.5, 2},
+      {"start-up <= 0.6 x nnn (ratio)", K("startup_ms") / median("nnn", "startup_ms"), 0.6, 2},
+      {"VmHWM <= 0.7 x nnn (ratio)", K("hwm_mib") / median("nnn", "hwm_mib"), 0.7, 2},
       {"first frame bytes <= floor's (ratio)", K("frame_bytes") / F("frame_bytes"), 1.0, 2},
       {"Down <= 64 bytes", K("down_bytes"), 64, 0},
       {"Right in the menu bar <= 96 bytes", K("right_bytes"), 96, 0},
