@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "platform/copy_system.h"
 #include "platform/windows/archiver.h"
 #include "platform/windows/win.h"
 
@@ -68,12 +69,11 @@ bool WriteHandleAll(HANDLE handle, const char* bytes, size_t size) {
   return true;
 }
 
-// Which file a handle is open on.
+// Whether two handles are open on one file.
 bool SameFileAs(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION x, y;
-  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
+  FileStamp x, y;
+  return ReadHandleStamp(reinterpret_cast<SystemHandle>(a), x) &&
+         ReadHandleStamp(reinterpret_cast<SystemHandle>(b), y) && IsSameFile(x, y);
 }
 
 // Marks the file open on handle to go when its last handle closes.
