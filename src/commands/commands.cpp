@@ -180,8 +180,7 @@ void WriteScratchList() {
   bool written = true;
   for (int i = 0; filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
     CutToBareName(*cell);
-    written = platform::WriteAll(fd, cell->name, std::strlen(cell->name)) &&
-              platform::WriteAll(fd, "\n", 1) && written;
+    written = platform::WriteListLine(fd, cell->name) && written;
   }
   if (!platform::CloseFile(fd) || !written) {
     // A list cut short would have the archiver work on part of the files.
