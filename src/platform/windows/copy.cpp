@@ -178,8 +178,8 @@ bool CloseCopyDestination(CopyDestination& out) {
 
 void CloseCopySource(SystemHandle in) { CloseHandle(HandleOf(in)); }
 
-// An open destination is dropped through its own handle. A closed one is
-// opened again, and dropped only while it is still the file written.
+// An open destination is dropped (or cut) through its own handle. A closed
+// one is opened again, and dropped only while it is still the file written.
 void DropPartialCopy(const char* destination, const CopyDestination& out, const FileStamp& ours) {
   if (out.handle != kNoHandle) {
     if (out.deletable && !out.throughLink)
