@@ -180,8 +180,7 @@ void WriteScratchList() {
   bool written = true;
   for (int i = 0; filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
     CutToBareName(*cell);
-    written = platform::WriteAll(fd, cell->name, std::strlen(cell->name)) &&
-              platform::WriteAll(fd, "\n", 1) && written;
+    written = platform::WriteListLine(fd, cell->name) && written;
   }
   if (!platform::CloseFile(fd) || !written) {
     // A list cut short would have the archiver work on part of the files.
@@ -219,7 +218,7 @@ void RunArchiverOnEach(char letter) {
   }
 }
 
-void RunCommand(char letter) {
+void RunCommand(const Command& command) {
   if (screen::EntryBuffer[0] == screen::kCancelMarker) {
     screen::EntryBuffer[0] = '\0';
     return;
@@ -228,9 +227,8 @@ void RunCommand(char letter) {
     ShowNotice("No file(s) selected.                   ");
     return;
   }
-  const Command* command = FindCommand(letter);
-  if (command == nullptr || command->kind == kLeaveMenu) return;
-  const bool withList = command->prompt == screen::kArchivePrompt;  // Add in the submenu, Store
+  if (command.kind == kLeaveMenu) return;
+  const bool withList = command.prompt == screen::kArchivePrompt;  // Add in the submenu, Store
   if (withList && screen::EntryBuffer[0] == '\0') {
     // The archiver would take the list file's name for the archive and
     // pack every file of the directory into it.
@@ -238,18 +236,18 @@ void RunCommand(char letter) {
     return;
   }
   platform::HandOverTerminal();
-  if (command->archiverLetter != 0) CheckMarkedNamesForArchiver();
+  if (command.archiverLetter != 0) CheckMarkedNamesForArchiver();
   if (withList)
-    RunArchiverWithList(command->archiverLetter);
-  else if (command->archiverLetter != 0)
-    RunArchiverOnEach(command->archiverLetter);
+    RunArchiverWithList(command.archiverLetter);
+  else if (command.archiverLetter != 0)
+    RunArchiverOnEach(command.archiverLetter);
   else
-    CopyMoveDelete(letter);
+    CopyMoveDelete(command.letter);
   EndIfSignalled();
   std::exit(ExitStatus());
 }
 
-void ConfirmDelete() {
+void ConfirmDelete(const Command& command) {
   screen::ShowHelp(screen::kDeleteHelp);
   screen::SelectWindow(screen::kCommandWindow);
   screen::SetPosition(2, 2);
@@ -264,7 +262,7 @@ void ConfirmDelete() {
   screen::SetPosition(2, 26);
   uint16_t key = screen::ReadKey();
   if (key == 'Y' || key == 'y')
-    RunCommand('D');
+    RunCommand(command);
   else if (key != text::kKeyEnter && key != text::kKeyEsc && key != 'N' && key != 'n')
     screen::RingBell();
   screen::SetForeground(screen::kNormalColour);

@@ -33,13 +33,13 @@ extern const Command kCommands[];
 // The command of a letter, or nullptr.
 const Command* FindCommand(char letter);
 
-// Carries out the command of a letter (A S L E X C M D) on the marked
-// files and ends the program. Returns only when it did nothing: a
-// cancelled prompt, no marked file, no archive name, or an unknown letter.
-void RunCommand(char letter);
+// Carries out a command (A S L E X C M D) on the marked files and ends
+// the program. Returns only when it did nothing: a cancelled prompt, no
+// marked file, no archive name, or a command that leaves the menu.
+void RunCommand(const Command& command);
 
-// Asks whether to delete the marked files; on yes runs the command D.
-void ConfirmDelete();
+// Asks whether to delete the marked files; on yes runs command (D).
+void ConfirmDelete(const Command& command);
 
 // Writes the marked names to the scratch list, one a line.
 void WriteScratchList();

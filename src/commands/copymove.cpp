@@ -39,6 +39,37 @@ void DeleteOrTell(const char* name, const char* shown, const char* format) {
   NoteFailure();
 }
 
+// Ends the run, telling why, unless the copy of name to destination was
+// done (result).
+void EndUnlessCopied(platform::CopyResult result, const char* name, const char* destination) {
+  const char* format = nullptr;
+  switch (result) {
+    case platform::kCopyDone:
+      return;
+    case platform::kCopyCantOpenSource:
+      format = "\n\nCan't open %s to copy it\n";
+      break;
+    case platform::kCopySameFile:
+      format = "\n\nCan't copy a file onto itself: %s\n";
+      break;
+    case platform::kCopyOntoMarked:
+      format = "\n\nCan't copy onto a marked file: %s\n";
+      break;
+    case platform::kCopyCantCreate:
+    case platform::kCopyIncomplete:
+      format = "\n\nCan't write %s\n";
+      break;
+    case platform::kCopyInterrupted:
+      // The partial copy is gone; the run ends with the signal's status.
+      EndIfSignalled();
+      std::exit(1);
+  }
+  char shown[kPathRoom];
+  platform::MakePrintableName(result == platform::kCopyCantOpenSource ? name : destination, shown, sizeof shown);
+  Print(format, shown);
+  std::exit(1);
+}
+
 // Refuses the whole command, before any file is touched, when the
 // destination of a marked file is that file itself or another marked file
 // (a link or a second name of it): a copy onto another marked file would
@@ -53,18 +84,12 @@ void RefuseMarkedDestinations() {
     MakeDestination(cell->name, destination, sizeof destination);
     platform::FileStamp to, own;
     if (!platform::ReadFileStamp(destination, to)) continue;
-    const char* format = nullptr;
-    if (platform::ReadFileStamp(cell->name, own) && platform::IsSameFile(to, own)) {
-      format = "\n\nCan't copy a file onto itself: %s\n";
-    } else {
-      for (int k = 0; k < MarkedCount && !format; k++)
-        if (platform::IsSameFile(to, MarkedStamps[k])) format = "\n\nCan't copy onto a marked file: %s\n";
-    }
-    if (!format) continue;
-    char shown[kPathRoom];
-    platform::MakePrintableName(destination, shown, sizeof shown);
-    Print(format, shown);
-    std::exit(1);
+    // What the copy would answer.
+    platform::CopyResult refusal = platform::kCopyDone;
+    if (platform::ReadFileStamp(cell->name, own) && platform::IsSameFile(to, own)) refusal = platform::kCopySameFile;
+    for (int k = 0; k < MarkedCount && refusal == platform::kCopyDone; k++)
+      if (platform::IsSameFile(to, MarkedStamps[k])) refusal = platform::kCopyOntoMarked;
+    EndUnlessCopied(refusal, cell->name, destination);
   }
 }
 
@@ -77,35 +102,7 @@ void CopyIntoDirectory(const char* name, bool flush, platform::FileStamp* copied
   options.flush = flush;
   options.marked = MarkedStamps;
   options.markedCount = MarkedCount;
-  platform::CopyResult result = platform::CopyFileContents(name, destination, options, copied);
-
-  char shown[kPathRoom];
-  switch (result) {
-    case platform::kCopyDone:
-      return;
-    case platform::kCopyCantOpenSource:
-      platform::MakePrintableName(name, shown, sizeof shown);
-      Print("\n\nCan't open %s to copy it\n", shown);
-      break;
-    case platform::kCopySameFile:
-      platform::MakePrintableName(destination, shown, sizeof shown);
-      Print("\n\nCan't copy a file onto itself: %s\n", shown);
-      break;
-    case platform::kCopyOntoMarked:
-      platform::MakePrintableName(destination, shown, sizeof shown);
-      Print("\n\nCan't copy onto a marked file: %s\n", shown);
-      break;
-    case platform::kCopyCantCreate:
-    case platform::kCopyIncomplete:
-      platform::MakePrintableName(destination, shown, sizeof shown);
-      Print("\n\nCan't write %s\n", shown);
-      break;
-    case platform::kCopyInterrupted:
-      // The partial copy is gone; the run ends with the signal's status.
-      EndIfSignalled();
-      break;
-  }
-  std::exit(1);
+  EndUnlessCopied(platform::CopyFileContents(name, destination, options, copied), name, destination);
 }
 
 // Deletes the source once its copy is on disk, and only while it is still

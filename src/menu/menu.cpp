@@ -37,20 +37,19 @@ void HighlightWord(const char* menu, int current) {
   }
 }
 
-// ENTER on the current word; false when it leaves the menu.
-bool ActOnEnter(char letter, int mode) {
-  const commands::Command* command = commands::FindCommand(letter);
+// ENTER on the current word, of command; false when it leaves the menu.
+bool ActOnEnter(const commands::Command* command, int mode) {
   if (command == nullptr || command->kind == commands::kLeaveMenu) return false;
   if (command->kind == commands::kDeleteAfterQuestion) {
-    commands::ConfirmDelete();
+    commands::ConfirmDelete(*command);
   } else if (mode != kSubmenuMode && command->submenu != nullptr) {
-    OpenSubmenu(letter);
+    OpenSubmenu(*command);
   } else if (command->prompt == 0) {
-    commands::RunCommand(letter);
+    commands::RunCommand(*command);
   } else {
     screen::PromptForName(command->prompt);
     screen::SetPosition(3, 1);
-    commands::RunCommand(letter);
+    commands::RunCommand(*command);
   }
   return true;
 }
@@ -84,21 +83,19 @@ int FindMenuWord(const char* menu, uint16_t key) {
   }
 }
 
-void ShowCommandDescription(char letter) {
+void ShowCommandDescription(const commands::Command* command) {
   screen::SetPosition(3, 2);
   screen::WriteText("                                       ");
   screen::SetPosition(3, 2);
   screen::SetForeground(screen::kNormalColour);
-  const commands::Command* command = commands::FindCommand(letter);
   if (command != nullptr) screen::WriteText(command->description);
 }
 
-void OpenSubmenu(char letter) {
+void OpenSubmenu(const commands::Command& command) {
   screen::SetPosition(2, 2);
   screen::WriteText("                                   ");
   screen::SetPosition(2, 2);
-  const commands::Command* command = commands::FindCommand(letter);
-  if (command != nullptr && command->submenu != nullptr) RunMenu(command->submenu, kSubmenuMode);
+  if (command.submenu != nullptr) RunMenu(command.submenu, kSubmenuMode);
 }
 
 void RunMenu(const char* menu, int mode) {
@@ -117,7 +114,9 @@ void RunMenu(const char* menu, int mode) {
     DrawBar(menu);
     HighlightWord(menu, current);
     screen::SetPosition(2, current + 2);
-    ShowCommandDescription(menu[current]);
+    // The command of the current word, looked up once for all it does.
+    const commands::Command* command = commands::FindCommand(menu[current]);
+    ShowCommandDescription(command);
     screen::SetPosition(2, current + 2);
     uint16_t key = screen::ReadKey();
     switch (key) {
@@ -125,7 +124,7 @@ void RunMenu(const char* menu, int mode) {
         filelist::RunDirectoryWindow();
         break;
       case text::kKeyEnter:
-        if (!ActOnEnter(menu[current], mode)) return;
+        if (!ActOnEnter(command, mode)) return;
         break;
       case text::kKeyEsc:
         return;

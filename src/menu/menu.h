@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+namespace commands {
+struct Command;
+}
+
 namespace menu {
 
 // The main menu: words two blanks apart, one blank after the last; each
@@ -18,11 +22,12 @@ constexpr int kStartMode = 2;    // main menu at start-up: the directory window 
 // a command ends the program.
 void RunMenu(const char* menu, int mode);
 
-// Clears the bar and runs the submenu of letter A, C or E.
-void OpenSubmenu(char letter);
+// Clears the bar and runs the submenu of a command (A, C or E).
+void OpenSubmenu(const commands::Command& command);
 
-// Row 3 of the command window: the description of a command letter.
-void ShowCommandDescription(char letter);
+// Row 3 of the command window: the description of a command, blank for
+// none.
+void ShowCommandDescription(const commands::Command* command);
 
 // Positions in a menu: of the next word's first letter, of the previous
 // word's, and of the word a key selects (-1 when none does).

@@ -424,5 +424,81 @@ TEST_F(CopyMoveTest, FileSizeLimitFailsTheCopyWithoutAPartialFile) {
   }
 }
 
+// What both builds must do alike, kelvor.exe under wine included: each
+// system gives the copy its own calls.
+class CopyMoveBuildTest : public KelvorBuildTest {
+ protected:
+  int CopyOrMove(const std::vector<std::string>& names, const std::string& word, const std::string& directory) {
+    const int n = static_cast<int>(names.size());
+    return Run(KelvorOptions(names), n, Marks(n), CopyOrMoveCommand(word), directory);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Builds, CopyMoveBuildTest,
+                         ::testing::Combine(::testing::Values(kScreenRows), ::testing::ValuesIn(Builds())),
+                         HeightBuildName);
+
+// A new file, a longer one cut, and one reached through a link, which
+// stays a link to the file that now holds the copy.
+TEST_P(CopyMoveBuildTest, CopyAndMoveWriteEveryByteIntoNewAndExistingFiles) {
+  enum Kind { kNew, kLonger, kThroughLink };
+  struct Case {
+    const char* word;
+    Kind kind;
+  } cases[] = {{"c", kNew}, {"m", kNew}, {"c", kLonger}, {"m", kLonger}, {"c", kThroughLink}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.kind));
+    FreshDir();
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    MakeFile("A.EXE", BinaryContents());
+    if (c.kind == kLonger) MakeFile("OUT/A.EXE", std::string(10000, 'Z'));
+    if (c.kind == kThroughLink) {
+      MakeFile("TARGET", std::string(10000, 'Z'));
+      ASSERT_EQ(symlink("../TARGET", Path("OUT/A.EXE").c_str()), 0);
+    }
+    EXPECT_EQ(CopyOrMove({"A.EXE"}, c.word, "OUT"), 0);
+    const bool moved = std::string(c.word) == "m";
+    EXPECT_EQ(Stdout(), std::string("\n\n") + (moved ? "Moving" : "Copying") + " A.EXE to (directory) OUT" +
+                            kClosing);
+    EXPECT_EQ(ReadFile(Path("OUT/A.EXE")), BinaryContents());
+    EXPECT_EQ(Exists(Path("A.EXE")), !moved);
+    if (c.kind == kThroughLink) {
+      struct stat st;
+      ASSERT_EQ(lstat(Path("OUT/A.EXE").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+      EXPECT_EQ(ReadFile(Path("TARGET")), BinaryContents());
+    }
+  }
+}
+
+// Refused before a byte is written: no directory of that name, a
+// directory where the file would go, the source itself.
+TEST_P(CopyMoveBuildTest, CopyThatCannotBeDoneIsToldAndTouchesNothing) {
+  struct Case {
+    const char* word;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"c", "NOWHERE", "\n\nCopying A.EXE to (directory) NOWHERE\n\nCan't write NOWHERE/A.EXE\n"},
+      {"m", "OUT", "\n\nMoving A.EXE to (directory) OUT\n\nCan't write OUT/A.EXE\n"},
+      {"m", ".", "\n\n\nCan't copy a file onto itself: ./A.EXE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FreshDir();
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("OUT/A.EXE").c_str(), 0755), 0);
+    MakeFile("A.EXE", "alpha");
+    MakeFile("B.COM", "bravo");
+    EXPECT_EQ(CopyOrMove({"A.EXE", "B.COM"}, c.word, c.typed), 1);
+    EXPECT_EQ(Stdout(), c.message + std::string(kClosing));
+    EXPECT_EQ(ReadFile(Path("A.EXE")), "alpha");
+    EXPECT_EQ(ReadFile(Path("B.COM")), "bravo");
+    EXPECT_TRUE(IsDirectory(Path("OUT/A.EXE")));
+    EXPECT_FALSE(Exists(Path("OUT/B.COM")));
+    EXPECT_FALSE(Exists(Path("NOWHERE")));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

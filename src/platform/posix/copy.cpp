@@ -1,4 +1,5 @@
-// The byte-for-byte copy of one file, inside the kernel where it can be.
+// The POSIX calls of the copy of one file (platform/copy.cpp), its bytes
+// moved inside the kernel where they can be.
 #include "platform/copy.h"
 
 #include <cerrno>
@@ -11,8 +12,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/copy_system.h"
 #include "platform/exitsignal.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -48,8 +50,6 @@ FileStamp StampOf(const struct stat& st) {
   stamp.modifiedNanoseconds = regular ? static_cast<long long>(modified.tv_nsec) : 0;
   return stamp;
 }
-
-bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 enum Transfer { kTransferred, kTransferFailed, kTransferStopped, kTransferUnsupported };
 
@@ -114,10 +114,10 @@ bool CloneFile(int in, int out) {
 
 // from is the source as opened; only a regular file with bytes is worth a
 // clone (a /proc file claims length 0).
-Transfer CopyBytes(int in, int out, const struct stat& from) {
+Transfer CopyBytes(int in, int out, const FileStamp& from) {
 #ifdef __linux__
   if (PendingExitSignal() != 0) return kTransferStopped;
-  if (S_ISREG(from.st_mode) && from.st_size > 0 && CloneFile(in, out)) return kTransferred;
+  if (from.regular && from.size > 0 && CloneFile(in, out)) return kTransferred;
   Transfer result = CopyInKernel(in, out);
   if (result != kTransferUnsupported) return result;
 #else
@@ -126,8 +126,74 @@ Transfer CopyBytes(int in, int out, const struct stat& from) {
   return CopyByReadWrite(in, out);
 }
 
-// Puts the copy on disk; a failed flush is a failed copy.
-CopyResult FlushCopy(int fd) {
+int Descriptor(SystemHandle handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+bool ReadHandleStamp(SystemHandle handle, FileStamp& stamp) {
+  struct stat st;
+  if (fstat(Descriptor(handle), &st) != 0) return false;
+  stamp = StampOf(st);
+  return true;
+}
+
+bool ReadFileStamp(const char* name, FileStamp& stamp) {
+  struct stat st;
+  if (stat(name, &st) != 0) return false;
+  stamp = StampOf(st);
+  return true;
+}
+
+bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp) {
+  int fd = open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  ClearNonBlocking(fd);
+  in = fd;
+  stamp = StampOf(st);
+  return true;
+}
+
+DestinationCreation CreateCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp) {
+  int fd = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? kDestinationExists : kDestinationFailed;
+  out.handle = fd;
+  if (ReadHandleStamp(fd, stamp)) return kDestinationCreated;
+  close(fd);
+  out.handle = kNoHandle;
+  unlink(destination);
+  return kDestinationFailed;
+}
+
+bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp) {
+  // O_NONBLOCK: a FIFO swapped in after the look cannot hang the open.
+  int fd = open(destination, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (!ReadHandleStamp(fd, stamp)) {
+    close(fd);
+    return false;
+  }
+  ClearNonBlocking(fd);
+  out.handle = fd;
+  return true;
+}
+
+bool CutCopyDestination(const CopyDestination& out) { return ftruncate(Descriptor(out.handle), 0) == 0; }
+
+CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp& from) {
+  switch (CopyBytes(Descriptor(in), Descriptor(out.handle), from)) {
+    case kTransferred: return kCopyDone;
+    case kTransferStopped: return kCopyInterrupted;
+    default: return kCopyIncomplete;
+  }
+}
+
+CopyResult FlushCopyDestination(const CopyDestination& out) {
+  const int fd = Descriptor(out.handle);
 #ifdef __APPLE__
   // There fsync leaves the bytes in the drive's cache.
   if (fcntl(fd, F_FULLFSYNC) == 0) return kCopyDone;
@@ -139,115 +205,29 @@ CopyResult FlushCopy(int fd) {
   }
 }
 
-// Whether the copy may write into to: not the source, not a marked file,
-// and a regular file.
-CopyResult CheckDestination(const struct stat& from, const struct stat& to, const CopyOptions& options) {
-  if (SameInode(from, to)) return kCopySameFile;
-  FileStamp stamp = StampOf(to);
-  for (int i = 0; i < options.markedCount; i++)
-    if (IsSameFile(stamp, options.marked[i])) return kCopyOntoMarked;
-  if (!S_ISREG(to.st_mode)) return kCopyCantCreate;
-  return kCopyDone;
+bool CloseCopyDestination(CopyDestination& out) {
+  const int fd = Descriptor(out.handle);
+  out.handle = kNoHandle;
+  return CloseFile(fd);
 }
 
-// Opens the destination for writing, made new when absent. One that exists
-// is looked at before it is opened, so that a device or a FIFO is never
-// opened, and once more when open, in case it was swapped meanwhile. A
-// file made here is new: it cannot be the source nor a marked file.
-CopyResult OpenDestination(const char* destination, const struct stat& from, const CopyOptions& options,
-                           int& out, struct stat& to, bool& created) {
-  // Not cut on open: the destination may turn out to be one it must not be.
-  out = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  created = out >= 0;
-  if (created) {
-    if (fstat(out, &to) == 0) return kCopyDone;
-    close(out);
-    unlink(destination);
-    return kCopyCantCreate;
-  }
-  if (errno != EEXIST || stat(destination, &to) != 0) return kCopyCantCreate;
-  CopyResult result = CheckDestination(from, to, options);
-  if (result != kCopyDone) return result;
-  out = open(destination, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-  if (out < 0) return kCopyCantCreate;
-  result = fstat(out, &to) == 0 ? CheckDestination(from, to, options) : kCopyCantCreate;
-  if (result != kCopyDone) {
-    close(out);
-    return result;
-  }
-  ClearNonBlocking(out);
-  return kCopyDone;
-}
+void CloseCopySource(SystemHandle in) { close(Descriptor(in)); }
 
-// A copy that did not complete must not look like one. The file named
-// directly goes; through a link only the bytes go, and the user's link
-// stays. An entry that is no longer the file written (ours) is left be.
-// fd is the open destination, or -1 once closed.
-void DropPartialCopy(const char* destination, int fd, const struct stat& ours) {
+// The file named directly goes; through a link only the bytes go, and the
+// user's link stays. An entry that is no longer the file written (ours) is
+// left be.
+void DropPartialCopy(const char* destination, const CopyDestination& out, const FileStamp& ours) {
   struct stat st;
-  if (lstat(destination, &st) == 0 && SameInode(st, ours)) {
+  if (lstat(destination, &st) == 0 && IsSameFile(StampOf(st), ours)) {
     unlink(destination);
     return;
   }
   int ignored = 0;
-  if (fd >= 0)
-    ignored = ftruncate(fd, 0);
-  else if (stat(destination, &st) == 0 && SameInode(st, ours))
+  if (out.handle != kNoHandle)
+    ignored = ftruncate(Descriptor(out.handle), 0);
+  else if (stat(destination, &st) == 0 && IsSameFile(StampOf(st), ours))
     ignored = truncate(destination, 0);
   (void)ignored;
-}
-
-}  // namespace
-
-bool ReadFileStamp(const char* name, FileStamp& stamp) {
-  struct stat st;
-  if (stat(name, &st) != 0) return false;
-  stamp = StampOf(st);
-  return true;
-}
-
-CopyResult CopyFileContents(const char* source, const char* destination, const CopyOptions& options,
-                            FileStamp* copied) {
-  int in = open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return kCopyCantOpenSource;
-  struct stat from;
-  if (fstat(in, &from) != 0 || S_ISDIR(from.st_mode)) {
-    close(in);
-    return kCopyCantOpenSource;
-  }
-  ClearNonBlocking(in);
-  if (copied) *copied = StampOf(from);
-
-  int out = -1;
-  struct stat to;
-  bool created = false;
-  CopyResult result = OpenDestination(destination, from, options, out, to, created);
-  if (result != kCopyDone) {
-    close(in);
-    return result;
-  }
-  // Only what the copy made or changed is dropped after a failure: an
-  // existing file that could not even be cut stays as it was. An empty
-  // one is not cut: ext4 flushes a file cut to 0 on close, a cost for
-  // nothing here.
-  bool changed = created;
-  if (to.st_size > 0 && ftruncate(out, 0) != 0) result = kCopyCantCreate;
-  if (result == kCopyDone) {
-    changed = true;
-    Transfer transfer = CopyBytes(in, out, from);
-    if (transfer == kTransferStopped)
-      result = kCopyInterrupted;
-    else if (transfer != kTransferred)
-      result = kCopyIncomplete;
-  }
-  if (result == kCopyDone && options.flush) result = FlushCopy(out);
-  if (result != kCopyDone && changed) DropPartialCopy(destination, out, to);
-  if (!CloseFile(out) && result == kCopyDone) {
-    result = kCopyIncomplete;
-    DropPartialCopy(destination, -1, to);
-  }
-  close(in);
-  return result;
 }
 
 }  // namespace platform

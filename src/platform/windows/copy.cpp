@@ -1,10 +1,10 @@
-// The byte-for-byte copy of one file on Windows, with the guarantees of
-// the POSIX one: the destination looked at before it is written (not the
-// source, not a marked file, a file on disk), only what the copy made or
-// changed dropped after a failure, on disk before a Move deletes its
-// source, and Ctrl-C seen between two blocks.
+// The Windows calls of the copy of one file (platform/copy.cpp). A
+// regular file is a file of the disk; the destination is opened with
+// DELETE access where it can be, so that a copy that failed is dropped
+// through the very handle that wrote it.
 #include "platform/copy.h"
 
+#include "platform/copy_system.h"
 #include "platform/exitsignal.h"
 #include "platform/windows/win.h"
 
@@ -41,11 +41,6 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info, bool regular) {
   return stamp;
 }
 
-bool SameIndex(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
 bool DeleteOnClose(HANDLE handle) {
   FILE_DISPOSITION_INFO disposition = {TRUE};
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
@@ -66,74 +61,25 @@ bool WriteWhole(HANDLE out, const char* bytes, DWORD size) {
   return true;
 }
 
-enum Transfer { kTransferred, kTransferFailed, kTransferStopped };
+HANDLE HandleOf(SystemHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+SystemHandle SystemHandleOf(HANDLE handle) { return reinterpret_cast<SystemHandle>(handle); }
 
-// Reads until the end of the file; a Ctrl-C (or the console's closing)
-// stops it between two blocks.
-Transfer CopyBlocks(HANDLE in, HANDLE out) {
-  for (;;) {
-    if (PendingExitSignal() != 0) return kTransferStopped;
-    DWORD n = 0;
-    if (!ReadFile(in, CopyBuffer, kCopyBufferSize, &n, nullptr)) return kTransferFailed;
-    if (n == 0) return kTransferred;
-    if (!WriteWhole(out, CopyBuffer, n)) return kTransferFailed;
-  }
+bool StampHandle(HANDLE handle, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  stamp = StampOf(info, IsRegular(handle, info));
+  return true;
 }
 
-// Whether the copy may write into the file open on out: not the source,
-// not a marked file, a regular file.
-CopyResult CheckDestination(const BY_HANDLE_FILE_INFORMATION& from, HANDLE out,
-                            const BY_HANDLE_FILE_INFORMATION& to, const CopyOptions& options) {
-  if (SameIndex(from, to)) return kCopySameFile;
-  FileStamp stamp = StampOf(to, false);
-  for (int i = 0; i < options.markedCount; i++)
-    if (IsSameFile(stamp, options.marked[i])) return kCopyOntoMarked;
-  if (!IsRegular(out, to)) return kCopyCantCreate;
-  return kCopyDone;
-}
-
-// Opens the destination for writing, made new when absent; one that
-// exists is checked once open and before anything is written. With DELETE
-// access the handle can drop the very file it wrote; an existing file
-// that grants no delete is opened without it (and only cut after a
-// failure). A file made here is new: it cannot be the source nor a
-// marked file.
-CopyResult OpenDestination(const std::wstring& destination, const BY_HANDLE_FILE_INFORMATION& from,
-                           const CopyOptions& options, HANDLE& out, BY_HANDLE_FILE_INFORMATION& to,
-                           bool& created, bool& deletable) {
-  out = CreateFileW(destination.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  created = out != INVALID_HANDLE_VALUE;
-  deletable = created;
-  if (created) {
-    // A device name opens the device whatever the disposition says: it
-    // was not made, and is not dropped.
-    if (GetFileInformationByHandle(out, &to) && IsRegular(out, to)) return kCopyDone;
-    created = deletable = false;
-    CloseHandle(out);
-    out = INVALID_HANDLE_VALUE;
-    return kCopyCantCreate;
-  }
-  DWORD error = GetLastError();
-  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return kCopyCantCreate;
-  // Not cut on open: the destination may turn out to be one it must not be.
-  out = CreateFileW(destination.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  deletable = out != INVALID_HANDLE_VALUE;
-  if (!deletable)
-    out = CreateFileW(destination.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return kCopyCantCreate;
-  CopyResult result = GetFileInformationByHandle(out, &to) ? CheckDestination(from, out, to, options)
-                                                           : kCopyCantCreate;
-  if (result != kCopyDone) {
-    CloseHandle(out);
-    out = INVALID_HANDLE_VALUE;
-  }
-  return result;
+// Opens the destination for writing with the disposition given.
+HANDLE OpenForCopy(const std::wstring& destination, DWORD access, DWORD disposition) {
+  return CreateFileW(destination.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 }  // namespace
+
+bool ReadHandleStamp(SystemHandle handle, FileStamp& stamp) { return StampHandle(HandleOf(handle), stamp); }
 
 bool ReadFileStamp(const char* name, FileStamp& stamp) {
   std::wstring wide;
@@ -144,78 +90,117 @@ bool ReadFileStamp(const char* name, FileStamp& stamp) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  bool known = GetFileInformationByHandle(handle, &info) != 0;
-  if (known) stamp = StampOf(info, IsRegular(handle, info));
+  bool known = StampHandle(handle, stamp);
   CloseHandle(handle);
   return known;
 }
 
-CopyResult CopyFileContents(const char* source, const char* destination, const CopyOptions& options,
-                            FileStamp* copied) {
-  std::wstring from, to;
-  if (!WidenName(source, from)) return kCopyCantOpenSource;
-  if (!WidenName(destination, to)) return kCopyCantCreate;
-  HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return kCopyCantOpenSource;
-  BY_HANDLE_FILE_INFORMATION fromInfo;
-  if (!GetFileInformationByHandle(in, &fromInfo) || !IsRegular(in, fromInfo)) {
-    CloseHandle(in);
-    return kCopyCantOpenSource;
+bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp) {
+  std::wstring wide;
+  if (!WidenName(source, wide)) return false;
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!StampHandle(handle, stamp) || !stamp.regular) {
+    CloseHandle(handle);
+    return false;
   }
-  if (copied) *copied = StampOf(fromInfo, true);
+  in = SystemHandleOf(handle);
+  return true;
+}
 
-  HANDLE out = INVALID_HANDLE_VALUE;
-  BY_HANDLE_FILE_INFORMATION toInfo;
-  bool created = false, deletable = false;
-  CopyResult result = OpenDestination(to, fromInfo, options, out, toInfo, created, deletable);
-  if (result != kCopyDone) {
-    CloseHandle(in);
-    return result;
+DestinationCreation CreateCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp) {
+  std::wstring wide;
+  if (!WidenName(destination, wide)) return kDestinationFailed;
+  HANDLE handle = OpenForCopy(wide, GENERIC_WRITE | DELETE, CREATE_NEW);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? kDestinationExists : kDestinationFailed;
+  }
+  // A device name opens the device whatever the disposition says: it was
+  // not made, and is not dropped.
+  if (!StampHandle(handle, stamp) || !stamp.regular) {
+    CloseHandle(handle);
+    return kDestinationFailed;
+  }
+  out.handle = SystemHandleOf(handle);
+  out.deletable = true;
+  out.throughLink = false;
+  return kDestinationCreated;
+}
+
+bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp) {
+  std::wstring wide;
+  if (!WidenName(destination, wide)) return false;
+  // With DELETE access the handle can drop the very file it wrote; an
+  // existing file that grants no delete is opened without it (and only
+  // cut after a failure).
+  HANDLE handle = OpenForCopy(wide, GENERIC_WRITE | DELETE, OPEN_EXISTING);
+  const bool deletable = handle != INVALID_HANDLE_VALUE;
+  if (!deletable) handle = OpenForCopy(wide, GENERIC_WRITE, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (!StampHandle(handle, stamp)) {
+    CloseHandle(handle);
+    return false;
   }
   // Through a link only the bytes go after a failure, and the user's
-  // link stays; a file named directly (or made here) goes whole.
-  const DWORD named = GetFileAttributesW(to.c_str());
-  const bool throughLink = !created && named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT);
-  // Only what the copy made or changed is dropped after a failure: an
-  // existing file that could not even be cut stays as it was.
-  bool changed = created;
-  const bool longer = toInfo.nFileSizeHigh != 0 || toInfo.nFileSizeLow != 0;
-  if (longer && !CutToZero(out)) result = kCopyCantCreate;
-  if (result == kCopyDone) {
-    changed = true;
-    Transfer transfer = CopyBlocks(in, out);
-    if (transfer == kTransferStopped)
-      result = kCopyInterrupted;
-    else if (transfer != kTransferred)
-      result = kCopyIncomplete;
+  // link stays.
+  const DWORD named = GetFileAttributesW(wide.c_str());
+  out.handle = SystemHandleOf(handle);
+  out.deletable = deletable;
+  out.throughLink = named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT);
+  return true;
+}
+
+bool CutCopyDestination(const CopyDestination& out) { return CutToZero(HandleOf(out.handle)); }
+
+// Reads until the end of the file; a Ctrl-C (or the console's closing)
+// stops it between two blocks.
+CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp&) {
+  for (;;) {
+    if (PendingExitSignal() != 0) return kCopyInterrupted;
+    DWORD n = 0;
+    if (!ReadFile(HandleOf(in), CopyBuffer, kCopyBufferSize, &n, nullptr)) return kCopyIncomplete;
+    if (n == 0) return kCopyDone;
+    if (!WriteWhole(HandleOf(out.handle), CopyBuffer, n)) return kCopyIncomplete;
   }
-  if (result == kCopyDone && options.flush && !FlushFileBuffers(out)) result = kCopyIncomplete;
-  if (result != kCopyDone && changed) {
-    if (deletable && !throughLink)
-      DeleteOnClose(out);
+}
+
+CopyResult FlushCopyDestination(const CopyDestination& out) {
+  return FlushFileBuffers(HandleOf(out.handle)) ? kCopyDone : kCopyIncomplete;
+}
+
+bool CloseCopyDestination(CopyDestination& out) {
+  HANDLE handle = HandleOf(out.handle);
+  out.handle = kNoHandle;
+  return CloseHandle(handle) != 0;
+}
+
+void CloseCopySource(SystemHandle in) { CloseHandle(HandleOf(in)); }
+
+// An open destination is dropped (or cut) through its own handle. A closed
+// one is opened again, and dropped only while it is still the file written.
+void DropPartialCopy(const char* destination, const CopyDestination& out, const FileStamp& ours) {
+  if (out.handle != kNoHandle) {
+    if (out.deletable && !out.throughLink)
+      DeleteOnClose(HandleOf(out.handle));
     else
-      CutToZero(out);
+      CutToZero(HandleOf(out.handle));
+    return;
   }
-  if (!CloseHandle(out) && result == kCopyDone) {
-    // Not known to be whole: the name goes while it is still that file.
-    result = kCopyIncomplete;
-    HANDLE again = CreateFileW(to.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION now;
-    if (again != INVALID_HANDLE_VALUE) {
-      if (GetFileInformationByHandle(again, &now) && SameIndex(now, toInfo)) {
-        if (throughLink)
-          CutToZero(again);
-        else
-          DeleteOnClose(again);
-      }
-      CloseHandle(again);
-    }
+  std::wstring wide;
+  if (!WidenName(destination, wide)) return;
+  HANDLE again = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (again == INVALID_HANDLE_VALUE) return;
+  FileStamp now;
+  if (StampHandle(again, now) && IsSameFile(now, ours)) {
+    if (out.throughLink)
+      CutToZero(again);
+    else
+      DeleteOnClose(again);
   }
-  CloseHandle(in);
-  return result;
+  CloseHandle(again);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "platform/copy_system.h"
 #include "platform/windows/archiver.h"
 #include "platform/windows/win.h"
 
@@ -49,10 +50,6 @@ bool EntryExists(const char* name) {
 
 namespace {
 
-// The descriptor of the scratch list: what is written to it is text for
-// the archiver (line ends CR LF, names in its code page).
-int ListFd = -1;
-
 bool WriteHandleAll(HANDLE handle, const char* bytes, size_t size) {
   while (size > 0) {
     DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -68,12 +65,19 @@ bool WriteHandleAll(HANDLE handle, const char* bytes, size_t size) {
   return true;
 }
 
-// Which file a handle is open on.
+// The handle under a descriptor; INVALID_HANDLE_VALUE with errno EBADF
+// for none.
+HANDLE HandleOfDescriptor(int fd) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) errno = EBADF;
+  return handle;
+}
+
+// Whether two handles are open on one file.
 bool SameFileAs(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION x, y;
-  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
+  FileStamp x, y;
+  return ReadHandleStamp(reinterpret_cast<SystemHandle>(a), x) &&
+         ReadHandleStamp(reinterpret_cast<SystemHandle>(b), y) && IsSameFile(x, y);
 }
 
 // Marks the file open on handle to go when its last handle closes.
@@ -127,7 +131,6 @@ int CreateNewFile(const char* name, int& held) {
     errno = saved;
     return -1;
   }
-  ListFd = fd;
   return fd;
 }
 
@@ -169,24 +172,24 @@ bool WriteToHandle(HANDLE handle, const char* bytes, size_t size) {
 }
 
 bool WriteAll(int fd, const char* bytes, size_t size) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) {
-    errno = EBADF;
-    return false;
-  }
-  if (fd != ListFd) return WriteToHandle(handle, bytes, size);
+  HANDLE handle = HandleOfDescriptor(fd);
+  return handle != INVALID_HANDLE_VALUE && WriteToHandle(handle, bytes, size);
+}
+
+bool WriteListLine(int fd, const char* name) {
+  HANDLE handle = HandleOfDescriptor(fd);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // The list is a text file for the archiver: the line ends CR LF, the
+  // name in its code page.
   std::string text;
-  if (!EncodeForArchiver(std::string(bytes, size).c_str(), kArchiverListCodePage, text)) {
+  if (!EncodeForArchiver((std::string(name) + "\n").c_str(), kArchiverListCodePage, text)) {
     errno = EILSEQ;  // a name the archiver could not read back
     return false;
   }
   return WriteHandleAll(handle, text.data(), text.size());
 }
 
-bool CloseFile(int fd) {
-  if (fd == ListFd) ListFd = -1;
-  return _close(fd) == 0;
-}
+bool CloseFile(int fd) { return _close(fd) == 0; }
 
 bool DeleteFile(const char* name) {
   std::wstring wide;

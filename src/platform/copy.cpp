@@ -1,0 +1,89 @@
+// The copy of one file, the same on every system: the destination looked
+// at before it is written (not the source, not a marked file, a regular
+// file), only what the copy made or changed dropped after a failure, on
+// disk before a Move deletes its source when asked, and a terminating
+// signal seen between two chunks. The system's own calls are in
+// copy_system.h.
+#include "platform/copy.h"
+
+#include "platform/copy_system.h"
+
+namespace platform {
+
+namespace {
+
+// Whether the copy may write into the file stamped to: not the source, not
+// a marked file, and a regular file.
+CopyResult CheckDestination(const FileStamp& from, const FileStamp& to, const CopyOptions& options) {
+  if (IsSameFile(from, to)) return kCopySameFile;
+  for (int i = 0; i < options.markedCount; i++)
+    if (IsSameFile(to, options.marked[i])) return kCopyOntoMarked;
+  if (!to.regular) return kCopyCantCreate;
+  return kCopyDone;
+}
+
+// Opens the destination for writing, made new when absent. One that exists
+// is looked at before it is opened, so that a FIFO or a device that has a
+// name of its own is never opened, and once more when open, in case it was
+// swapped meanwhile. A file made here is new: it cannot be the source nor
+// a marked file.
+CopyResult OpenDestination(const char* destination, const FileStamp& from, const CopyOptions& options,
+                           CopyDestination& out, FileStamp& to, bool& created) {
+  // Not cut on open: the destination may turn out to be one it must not be.
+  switch (CreateCopyDestination(destination, out, to)) {
+    case kDestinationCreated:
+      created = true;
+      return kCopyDone;
+    case kDestinationFailed:
+      return kCopyCantCreate;
+    case kDestinationExists:
+      break;
+  }
+  if (!ReadFileStamp(destination, to)) return kCopyCantCreate;
+  CopyResult result = CheckDestination(from, to, options);
+  if (result != kCopyDone) return result;
+  if (!OpenCopyDestination(destination, out, to)) return kCopyCantCreate;
+  result = CheckDestination(from, to, options);
+  if (result != kCopyDone) CloseCopyDestination(out);
+  return result;
+}
+
+}  // namespace
+
+CopyResult CopyFileContents(const char* source, const char* destination, const CopyOptions& options,
+                            FileStamp* copied) {
+  SystemHandle in = kNoHandle;
+  FileStamp from;
+  if (!OpenCopySource(source, in, from)) return kCopyCantOpenSource;
+  if (copied) *copied = from;
+
+  CopyDestination out;
+  FileStamp to;
+  bool created = false;
+  CopyResult result = OpenDestination(destination, from, options, out, to, created);
+  if (result != kCopyDone) {
+    CloseCopySource(in);
+    return result;
+  }
+  // Only what the copy made or changed is dropped after a failure: an
+  // existing file that could not even be cut stays as it was. An empty
+  // one is not cut: ext4 flushes a file cut to 0 on close, a cost for
+  // nothing here.
+  bool changed = created;
+  if (to.size > 0 && !CutCopyDestination(out)) result = kCopyCantCreate;
+  if (result == kCopyDone) {
+    changed = true;
+    result = TransferCopyBytes(in, out, from);
+  }
+  if (result == kCopyDone && options.flush) result = FlushCopyDestination(out);
+  if (result != kCopyDone && changed) DropPartialCopy(destination, out, to);
+  if (!CloseCopyDestination(out) && result == kCopyDone) {
+    // Not known to be whole: the name goes while it is still that file.
+    result = kCopyIncomplete;
+    DropPartialCopy(destination, out, to);
+  }
+  CloseCopySource(in);
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// What each system gives the copy of one file (platform/copy.cpp): its
+// open files and its own calls. Only the platform files include it.
+#pragma once
+#include <cstdint>
+
+#include "platform/copy.h"
+
+namespace platform {
+
+// An open file as the system holds it: a descriptor on POSIX, a HANDLE on
+// Windows; kNoHandle for none (-1 on both).
+using SystemHandle = intptr_t;
+constexpr SystemHandle kNoHandle = -1;
+
+// The destination as opened, with what the drop after a failure needs.
+struct CopyDestination {
+  SystemHandle handle = kNoHandle;  // kNoHandle once closed
+  bool deletable = false;           // the handle can delete its file (Windows)
+  bool throughLink = false;         // the name reaches the file through a link (Windows)
+};
+
+enum DestinationCreation { kDestinationCreated, kDestinationExists, kDestinationFailed };
+
+// The stamp of the file open on handle; false when the system cannot tell.
+bool ReadHandleStamp(SystemHandle handle, FileStamp& stamp);
+
+// Opens source for reading and stamps it; false (nothing left open) when it cannot, or it is nothing to copy.
+bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp);
+
+// Makes destination a new file open for writing and stamps it; kDestinationExists when an entry has the name.
+DestinationCreation CreateCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp);
+
+// Opens the existing destination for writing, not cut, and stamps it; false (nothing left open) when it cannot.
+bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp);
+
+// Cuts the open destination to length 0; false when it could not.
+bool CutCopyDestination(const CopyDestination& out);
+
+// Copies the source (stamped from) to its end: kCopyDone, kCopyIncomplete, or kCopyInterrupted at PendingExitSignal.
+CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp& from);
+
+// Puts the destination on disk: kCopyDone, kCopyIncomplete, or kCopyInterrupted when a signal stopped a retry.
+CopyResult FlushCopyDestination(const CopyDestination& out);
+
+// Closes the destination and sets its handle to kNoHandle; false when the close reports an error.
+bool CloseCopyDestination(CopyDestination& out);
+
+// Closes the source.
+void CloseCopySource(SystemHandle in);
+
+// Drops the unfinished copy ours, open or closed, while the name leads to it: it goes, or through a link is cut.
+void DropPartialCopy(const char* destination, const CopyDestination& out, const FileStamp& ours);
+
+}  // namespace platform
