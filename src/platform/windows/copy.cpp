@@ -41,11 +41,6 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info, bool regular) {
   return stamp;
 }
 
-bool DeleteOnClose(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
 bool CutToZero(HANDLE handle) {
   LARGE_INTEGER zero = {};
   return SetFilePointerEx(handle, zero, nullptr, FILE_BEGIN) && SetEndOfFile(handle);

@@ -80,13 +80,12 @@ bool SameFileAs(HANDLE a, HANDLE b) {
          ReadHandleStamp(reinterpret_cast<SystemHandle>(b), y) && IsSameFile(x, y);
 }
 
-// Marks the file open on handle to go when its last handle closes.
+}  // namespace
+
 bool DeleteOnClose(HANDLE handle) {
   FILE_DISPOSITION_INFO disposition = {TRUE};
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
-
-}  // namespace
 
 int CreateNewFile(const char* name, int& held) {
   std::wstring wide;

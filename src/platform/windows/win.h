@@ -40,6 +40,9 @@ inline std::string NarrowName(const wchar_t* wide, size_t length) {
   return out;
 }
 
+// Marks the file open on handle to go when its last handle closes.
+bool DeleteOnClose(HANDLE handle);
+
 // Sets errno from the system's last error, for callers that tell errno.
 void SetErrnoFromLastError();
 
