@@ -249,13 +249,8 @@ void MoveTo(int row, int column, int lastRow, FrontBuffer& front, std::string& o
 
 // Whether the model holds a character two columns wide at (r, c): its
 // right half follows it.
-bool IsWide(char32_t ch) {
-  return ch >= 0x1100 && ch != text::kWideTail && text::CharacterWidth(ch) == 2;
-}
-
 bool WidePair(const screen::TextScreen& model, int r, int c) {
-  return c + 1 < kColumns && model.cells[r][c + 1].ch == text::kWideTail &&
-         IsWide(model.cells[r][c].ch);
+  return c + 1 < kColumns && text::IsWidePair(model.cells[r][c].ch, model.cells[r][c + 1].ch);
 }
 
 // Whether the terminal may show characters two columns wide: ASCII alone
@@ -281,8 +276,8 @@ int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits
     width = 2;
   } else if (cell.ch == text::kWideTail) {
     out += wide ? ' ' : '?';  // a right half without its left: nothing to show
-  } else if (wide && cell.ch >= 0x300 && cell.ch <= 0x10FFFF &&
-             (text::CharacterWidth(cell.ch) == 0 || IsWide(cell.ch))) {
+  } else if (wide && cell.ch <= 0x10FFFF &&
+             (text::CharacterWidth(cell.ch) == 0 || text::IsWideCharacter(cell.ch))) {
     // It would take other than one column alone.
     AppendGlyph(text::kSubstitute, traits.charset, out);
   } else {
