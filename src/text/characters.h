@@ -45,6 +45,17 @@ int EncodeInLocale(char32_t u, char* out);
 constexpr char32_t kSubstitute = 0xFFFD;
 // The right half of a character two columns wide, in the cell after it.
 constexpr char32_t kWideTail = 0x110000;
+
+// Whether a character takes two columns (none before U+1100 does).
+inline bool IsWideCharacter(char32_t u) {
+  return u >= 0x1100 && u != kWideTail && CharacterWidth(u) == 2;
+}
+// Whether two cells side by side hold one character two columns wide: the
+// character, then its right half.
+inline bool IsWidePair(char32_t left, char32_t right) {
+  return right == kWideTail && IsWideCharacter(left);
+}
+
 // The mark that a text was cut to fit.
 constexpr char32_t kCutMark = 0x2026;
 

@@ -1,5 +1,7 @@
-// Code page 437 to Unicode, with the glyphs of the control bytes.
+// Code page 437 to Unicode, with the glyphs of the control bytes, and back.
 #include "text/cp437.h"
+
+#include "text/keycodes.h"
 
 namespace text {
 
@@ -43,6 +45,12 @@ int UnicodeToCp437(char32_t u) {
   for (int i = 0; i < 128; i++)
     if (kHigh[i] == u) return 0x80 + i;
   return -1;
+}
+
+uint16_t MapTypedCharacter(char32_t u) {
+  if (u < 0xA0) return kKeyUnknown;
+  int code = UnicodeToCp437(u);
+  return code < 0 ? kKeyUnknown : static_cast<uint16_t>(code);
 }
 
 }  // namespace text

@@ -122,21 +122,12 @@ uint16_t MapSs3(const KeyDecoder& decoder, unsigned char final) {
   return LookUp(name, 2);
 }
 
-// The KeyCode of a typed character past ASCII: its code page 437 code.
-uint16_t MapCharacter(char32_t u) {
-  // U+0080-U+009F are C1 controls, not characters anyone types.
-  if (u < 0xA0) return text::kKeyUnknown;
-  int code = text::UnicodeToCp437(u);
-  return code < 0 ? text::kKeyUnknown : static_cast<uint16_t>(code);
-}
-
 // The KeyCode of a whole UTF-8 character, its bytes checked as they came.
 uint16_t MapUtf8(const unsigned char* bytes) {
   char32_t u = 0;
   text::DecodeUtf8(bytes, u);
-  return MapCharacter(u);
+  return text::MapTypedCharacter(u);
 }
-
 
 // Whether byte b, after ESC or with nothing pending, starts a character
 // of more bytes.
@@ -167,7 +158,7 @@ void Finish(KeyDecoder& decoder, uint16_t key, uint16_t* out, int& written) {
 uint16_t MapHighByte(text::Charset charset, unsigned char b) {
   char32_t u;
   if (charset != text::Charset::kLocale || text::DecodeInLocale(&b, 1, u) != 1) return text::kKeyUnknown;
-  return MapCharacter(u);
+  return text::MapTypedCharacter(u);
 }
 
 // Decodes a byte with nothing pending.
@@ -206,7 +197,7 @@ bool ContinueInLocale(KeyDecoder& decoder, int start, unsigned char b, uint16_t*
   if (n == text::kInvalid) return false;
   decoder.count++;
   if (n != text::kIncomplete)
-    Finish(decoder, start == 0 ? MapCharacter(u) : text::kKeyUnknown, out, written);
+    Finish(decoder, start == 0 ? text::MapTypedCharacter(u) : text::kKeyUnknown, out, written);
   return true;
 }
 

@@ -5,8 +5,8 @@
 #include "text/characters.h"
 #include "text/utf8.h"
 
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -71,16 +71,9 @@ bool FitsAttr(const Cell& cell, int wire, ColourMode mode) {
 }
 
 void AppendNumber(int n, std::string& out) {
-  char buf[12];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (n < 0) *--p = '-';
-  out.append(p, static_cast<size_t>(end - p));
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
 }
 
 void AppendUtf8(char32_t u, std::string& out) {
@@ -256,13 +249,8 @@ void MoveTo(int row, int column, int lastRow, FrontBuffer& front, std::string& o
 
 // Whether the model holds a character two columns wide at (r, c): its
 // right half follows it.
-bool IsWide(char32_t ch) {
-  return ch >= 0x1100 && ch != text::kWideTail && text::CharacterWidth(ch) == 2;
-}
-
 bool WidePair(const screen::TextScreen& model, int r, int c) {
-  return c + 1 < kColumns && model.cells[r][c + 1].ch == text::kWideTail &&
-         IsWide(model.cells[r][c].ch);
+  return c + 1 < kColumns && text::IsWidePair(model.cells[r][c].ch, model.cells[r][c + 1].ch);
 }
 
 // Whether the terminal may show characters two columns wide: ASCII alone
@@ -272,17 +260,6 @@ bool TakesWide(text::Charset charset) { return charset != text::Charset::kAscii;
 // Whether the character two columns wide at (r, c) goes whole, as itself.
 bool SendsWhole(const screen::TextScreen& model, int r, int c, text::Charset charset) {
   return TakesWide(charset) && WidePair(model, r, c) && CharsetHas(model.cells[r][c].ch, charset);
-}
-
-// What sending cells up to column end (0-based, not included) of row r
-// leaves on the terminal: a right half standing at end lost its left half,
-// so it must be sent again; the cursor stands after them, or is unknown
-// past the last column (a pending wrap).
-void NoteSentUpTo(int r, int end, FrontBuffer& front) {
-  if (end < kColumns && front.cells[r][end].ch == text::kWideTail)
-    front.cells[r][end].ch = kUnknownCharacter;
-  front.column = end + 1 > kColumns ? 0 : end + 1;
-  if (front.column == 0) front.row = 0;
 }
 
 // Sends the cell at (r, c), 0-based, and records it; a character two
@@ -299,8 +276,8 @@ int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits
     width = 2;
   } else if (cell.ch == text::kWideTail) {
     out += wide ? ' ' : '?';  // a right half without its left: nothing to show
-  } else if (wide && cell.ch >= 0x300 && cell.ch <= 0x10FFFF &&
-             (text::CharacterWidth(cell.ch) == 0 || IsWide(cell.ch))) {
+  } else if (wide && cell.ch <= 0x10FFFF &&
+             (text::CharacterWidth(cell.ch) == 0 || text::IsWideCharacter(cell.ch))) {
     // It would take other than one column alone.
     AppendGlyph(text::kSubstitute, traits.charset, out);
   } else {
@@ -311,47 +288,14 @@ int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits
                           ? Cell{wide ? U' ' : U'?', cell.attr}
                           : cell;
   // Writing over the left half of a wide character blanks its right half
-  // on the terminal.
-  NoteSentUpTo(r, c + width, front);
+  // on the terminal: that cell must be sent again.
+  const int end = c + width;
+  if (end < kColumns && front.cells[r][end].ch == text::kWideTail)
+    front.cells[r][end].ch = kUnknownCharacter;
+  // After the last column the terminal holds a pending wrap: position unknown.
+  front.column = end + 1 > kColumns ? 0 : end + 1;
+  if (front.column == 0) front.row = 0;
   return width;
-}
-
-// The bytes of a character that goes as itself in one column, with none
-// of SendCell's checks to make: ASCII, and in UTF-8 the Latin letters,
-// arrows and box drawing the screen is made of. 0 for any other.
-int PlainBytes(char32_t u, text::Charset charset, char* out) {
-  if (u >= 0x20 && u < 0x7F) {
-    out[0] = static_cast<char>(u);
-    return 1;
-  }
-  if (charset != text::Charset::kUtf8) return 0;
-  if ((u >= 0xA0 && u < 0x300) || (u >= 0x2190 && u < 0x2200) || (u >= 0x2500 && u < 0x25A0))
-    return text::EncodeUtf8(u, out);
-  return 0;
-}
-
-// Sends the plain cells from (r, c) on that differ from the terminal's and
-// fit the wire's colour, in one append, with the bytes and the record
-// SendCell would make of each; the cursor stands at c already. Stops at
-// the first other cell, which takes RenderFrame's way; returns its column.
-int SendPlainRun(const screen::TextScreen& model, int r, int c, const TerminalTraits& traits,
-                 FrontBuffer& front, std::string& out) {
-  char bytes[kColumns * 3];
-  int n = 0;
-  const Cell* cells = model.cells[r];
-  Cell* shown = front.cells[r];
-  for (; c < kColumns; c++) {
-    const Cell& cell = cells[c];
-    if (SameLook(cell, shown[c], traits.colours) || !FitsAttr(cell, front.attr, traits.colours))
-      break;
-    int length = PlainBytes(cell.ch, traits.charset, bytes + n);
-    if (length == 0) break;
-    n += length;
-    shown[c] = cell;
-  }
-  out.append(bytes, static_cast<size_t>(n));
-  NoteSentUpTo(r, c, front);
-  return c;
 }
 
 void HideCursor(FrontBuffer& front, std::string& out) {
@@ -388,9 +332,7 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
   const int top = traits.firstRow;
   const int lastRow = kRows - top;
   if (!front.valid) {
-    // A whole frame is some 2,300 bytes: one allocation, not a doubling
-    // from the few the first write holds.
-    out.reserve(out.size() + 4096);
+    out.reserve(out.size() + 4096);  // a whole frame in one allocation
     HideCursor(front, out);
     front.attr = -1;
     // Without bce an erase would show the terminal's own background: every
@@ -398,17 +340,13 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
     bool erase = traits.bce || mode == ColourMode::kNone;
     int attr = model.cells[top][0].attr;
     if (erase) SetAttr(WireAttr(attr, mode), front.attr, mode, out);
-    // One row made, copied to the others: cheaper than storing each
-    // cell's two fields. Its padding cleared: the row compare reads it.
-    Cell shown[kColumns];
-    std::memset(shown, 0, sizeof shown);
-    for (Cell& cell : shown) cell = Cell{erase ? U' ' : kUnknownCharacter, static_cast<uint8_t>(attr)};
     for (int r = top; r < kRows; r++) {
       if (erase) {
         MoveTo(r + 1 - top, 1, lastRow, front, out);
         out += "\x1b[80X";
       }
-      std::memcpy(front.cells[r], shown, sizeof shown);
+      for (int c = 0; c < kColumns; c++)
+        front.cells[r][c] = Cell{erase ? U' ' : kUnknownCharacter, static_cast<uint8_t>(attr)};
     }
     front.valid = true;
   }
@@ -444,15 +382,7 @@ void RenderFrame(const screen::TextScreen& model, FrontBuffer& front,
           for (int g = front.column - 1; g < c; g++) SendCell(model, r, g, traits, front, out);
       }
       MoveTo(row, c + 1, lastRow, front, out);
-      // Plain cells in the wire's colour, the most of a frame, go without
-      // SendCell's checks.
-      int run = SendPlainRun(model, r, c, traits, front, out);
-      if (run > c) {
-        c = run;
-        continue;
-      }
       c += SendCell(model, r, c, traits, front, out);
-      c = SendPlainRun(model, r, c, traits, front, out);
     }
   }
   if (model.cursorShape != front.shape) {

@@ -10,8 +10,7 @@ namespace {
 // Whether the character at column c is the left half of a character two
 // columns wide: its right half follows it.
 bool IsWidePair(const screen::Cell* row, int c) {
-  return c + 1 < screen::kColumns && row[c + 1].ch == text::kWideTail && row[c].ch >= 0x1100 &&
-         row[c].ch != text::kWideTail && text::CharacterWidth(row[c].ch) == 2;
+  return c + 1 < screen::kColumns && text::IsWidePair(row[c].ch, row[c + 1].ch);
 }
 
 }  // namespace
@@ -28,7 +27,7 @@ void MakeConsoleRow(const screen::Cell* row, ConsoleCell* out) {
       cell.character = u'\xFFFD';  // no single cell holds it
     } else if (IsWidePair(row, c)) {
       cell = {static_cast<char16_t>(ch), static_cast<uint16_t>(row[c].attr | kLeadingHalf)};
-    } else if (ch >= 0x300 && (text::CharacterWidth(ch) == 0 || text::CharacterWidth(ch) == 2)) {
+    } else if (text::CharacterWidth(ch) == 0 || text::CharacterWidth(ch) == 2) {
       cell.character = u'\xFFFD';  // it would take other than one cell alone
     } else if (ch >= 0x20) {
       cell.character = static_cast<char16_t>(ch);

@@ -53,9 +53,7 @@ bool AltAlone(uint32_t state) {
 uint16_t MapCharacter(char16_t c) {
   if (c == 0x7F) return text::kKeyBackspace;  // what terminals send for Backspace
   if (c < 0x80) return c;
-  if (c < 0xA0) return text::kKeyUnknown;  // C1 controls: nothing anyone types
-  int code = text::UnicodeToCp437(c);
-  return code < 0 ? text::kKeyUnknown : static_cast<uint16_t>(code);
+  return text::MapTypedCharacter(c);
 }
 
 }  // namespace

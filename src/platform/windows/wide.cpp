@@ -29,24 +29,6 @@ long DecodeAt(const unsigned char* p, int& length) {
   return value;
 }
 
-void AppendUtf8(unsigned long value, std::string& out) {
-  if (value < 0x80) {
-    out += static_cast<char>(value);
-  } else if (value < 0x800) {
-    out += static_cast<char>(0xC0 | (value >> 6));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    out += static_cast<char>(0xE0 | (value >> 12));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (value >> 18));
-    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  }
-}
-
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -75,14 +57,13 @@ bool WidenUtf8(const char* utf8, std::u16string& out) {
 
 void NarrowUtf16(const char16_t* wide, size_t length, std::string& out) {
   for (size_t i = 0; i < length; i++) {
-    char16_t u = wide[i];
-    if (IsHigh(u) && i + 1 < length && IsLow(wide[i + 1])) {
-      unsigned long value = 0x10000 + ((static_cast<unsigned long>(u) - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      AppendUtf8(value, out);
+    char32_t value = wide[i];
+    if (IsHigh(wide[i]) && i + 1 < length && IsLow(wide[i + 1])) {
+      value = 0x10000 + ((value - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
       i++;
-    } else {
-      AppendUtf8(u, out);
     }
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(text::EncodeUtf8(value, bytes)));
   }
 }
 
