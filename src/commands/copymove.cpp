@@ -93,13 +93,15 @@ void RefuseMarkedDestinations() {
   }
 }
 
-// Copies name into the typed directory, on disk before it returns when
-// flush is set; ends the run when the copy was not done.
-void CopyIntoDirectory(const char* name, bool flush, platform::FileStamp* copied) {
+// Copies name into the typed directory; for a Move on disk before it
+// returns, keeping what a move keeps. Ends the run when the copy was not
+// done.
+void CopyIntoDirectory(const char* name, bool move, platform::FileStamp* copied) {
   char destination[kPathRoom];
   MakeDestination(name, destination, sizeof destination);
   platform::CopyOptions options;
-  options.flush = flush;
+  options.flush = move;
+  options.move = move;
   options.marked = MarkedStamps;
   options.markedCount = MarkedCount;
   EndUnlessCopied(platform::CopyFileContents(name, destination, options, copied), name, destination);

@@ -76,6 +76,7 @@ CopyResult CopyFileContents(const char* source, const char* destination, const C
     result = TransferCopyBytes(in, out, from);
   }
   if (result == kCopyDone && options.flush) result = FlushCopyDestination(out);
+  if (result == kCopyDone) KeepSourceAttributes(in, out, from, options.move);
   if (result != kCopyDone && changed) DropPartialCopy(destination, out, to);
   if (!CloseCopyDestination(out) && result == kCopyDone) {
     // Not known to be whole: the name goes while it is still that file.

@@ -15,7 +15,8 @@ enum CopyResult {
 };
 
 // One version of a file: which file it is (device and inode) and, for a
-// regular file, its length and modification time.
+// regular file, its length and its modification and change times (the
+// change time moves with every change and no program can set it back).
 struct FileStamp {
   unsigned long long device;
   unsigned long long inode;
@@ -23,6 +24,8 @@ struct FileStamp {
   long long size;
   long long modifiedSeconds;
   long long modifiedNanoseconds;
+  long long changedSeconds;
+  long long changedNanoseconds;
 };
 
 // The stamp of the file that name leads to, links followed; false when
@@ -34,13 +37,16 @@ bool IsSameFile(const FileStamp& a, const FileStamp& b);
 
 // Whether name still leads to the version of the file that stamp was taken
 // of: the same file and, for a regular file, the same length and
-// modification time.
+// modification and change times.
 bool IsSameVersion(const char* name, const FileStamp& stamp);
 
 struct CopyOptions {
   // The copy counts as done only once it is on disk (a Move deletes its
   // source after it).
   bool flush = false;
+  // The destination keeps what a move keeps of the source (permission
+  // bits, times, owner, extended attributes) rather than what a copy does.
+  bool move = false;
   // Files the destination must not be (the other marked sources).
   const FileStamp* marked = nullptr;
   int markedCount = 0;

@@ -42,6 +42,11 @@ CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const 
 // Puts the destination on disk: kCopyDone, kCopyIncomplete, or kCopyInterrupted when a signal stopped a retry.
 CopyResult FlushCopyDestination(const CopyDestination& out);
 
+// Gives the destination, written whole, what a copy of the source keeps
+// (move: what a move keeps), as far as its file system holds it; what it
+// cannot hold is left, never a failure of the copy.
+void KeepSourceAttributes(SystemHandle in, const CopyDestination& out, const FileStamp& from, bool move);
+
 // Closes the destination and sets its handle to kNoHandle; false when the close reports an error.
 bool CloseCopyDestination(CopyDestination& out);
 

@@ -59,7 +59,8 @@ bool IsSameVersion(const char* name, const FileStamp& stamp) {
   FileStamp now;
   return ReadFileStamp(name, now) && IsSameFile(now, stamp) && now.regular == stamp.regular &&
          now.size == stamp.size && now.modifiedSeconds == stamp.modifiedSeconds &&
-         now.modifiedNanoseconds == stamp.modifiedNanoseconds;
+         now.modifiedNanoseconds == stamp.modifiedNanoseconds && now.changedSeconds == stamp.changedSeconds &&
+         now.changedNanoseconds == stamp.changedNanoseconds;
 }
 
 }  // namespace platform

@@ -35,8 +35,10 @@ void ClearNonBlocking(int fd) {
 FileStamp StampOf(const struct stat& st) {
 #ifdef __APPLE__
   const struct timespec& modified = st.st_mtimespec;
+  const struct timespec& changed = st.st_ctimespec;
 #else
   const struct timespec& modified = st.st_mtim;
+  const struct timespec& changed = st.st_ctim;
 #endif
   // Only a regular file's length and time tell its versions apart; a
   // FIFO's time moves with every write into it.
@@ -48,6 +50,8 @@ FileStamp StampOf(const struct stat& st) {
   stamp.size = regular ? static_cast<long long>(st.st_size) : 0;
   stamp.modifiedSeconds = regular ? static_cast<long long>(modified.tv_sec) : 0;
   stamp.modifiedNanoseconds = regular ? static_cast<long long>(modified.tv_nsec) : 0;
+  stamp.changedSeconds = regular ? static_cast<long long>(changed.tv_sec) : 0;
+  stamp.changedNanoseconds = regular ? static_cast<long long>(changed.tv_nsec) : 0;
   return stamp;
 }
 
@@ -204,6 +208,8 @@ CopyResult FlushCopyDestination(const CopyDestination& out) {
     if (PendingExitSignal() != 0) return kCopyInterrupted;
   }
 }
+
+void KeepSourceAttributes(SystemHandle, const CopyDestination&, const FileStamp&, bool) {}
 
 bool CloseCopyDestination(CopyDestination& out) {
   const int fd = Descriptor(out.handle);

@@ -38,6 +38,8 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info, bool regular) {
                        : 0;
   stamp.modifiedSeconds = regular ? ticks / 10000000 : 0;
   stamp.modifiedNanoseconds = regular ? (ticks % 10000000) * 100 : 0;
+  // The handle's information has no change time.
+  stamp.changedSeconds = stamp.changedNanoseconds = 0;
   return stamp;
 }
 
@@ -164,6 +166,8 @@ CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const 
 CopyResult FlushCopyDestination(const CopyDestination& out) {
   return FlushFileBuffers(HandleOf(out.handle)) ? kCopyDone : kCopyIncomplete;
 }
+
+void KeepSourceAttributes(SystemHandle, const CopyDestination&, const FileStamp&, bool) {}
 
 bool CloseCopyDestination(CopyDestination& out) {
   HANDLE handle = HandleOf(out.handle);
