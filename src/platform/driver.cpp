@@ -144,7 +144,16 @@ bool OpenTerminal(int fd, char* message, size_t size) {
     return FailToOpen(message, size, text);
   }
   Driver.rows = known ? rows : screen::kRows;
-  if (!StartDevice(Driver.rows, text, sizeof text)) return FailToOpen(message, size, text);
+  if (!StartDevice(Driver.rows, text, sizeof text)) {
+    // Ended by a signal on the way (a job stopped in the background for
+    // the terminal, then killed): the run ends as the signal's, with the
+    // handlers still taking any that follow, not as a refusal.
+    if (PendingExitSignal()) {
+      Driver.open = false;
+      std::exit(PendingExitSignal());
+    }
+    return FailToOpen(message, size, text);
+  }
   Driver.raw = true;
   ResizeFrame(Driver.rows);
   screen::InstallKeyboard(FillKeyQueue);

@@ -412,4 +412,37 @@ TEST_F(TmuxResizeTest, GrowingAgainLeavesNothingOutsideTheScreen) {
   EXPECT_TRUE(Reach(whole(120, 40, 1))) << "after Down";
 }
 
+
+// As a user of an interactive shell meets it: kelvor started as a
+// background job stops when it asks for raw mode (SIGTTOU), and `kill %1`
+// sends it SIGTERM and then SIGCONT. The signal ends the run as itself,
+// with its status and the closing message, never as a refusal of the
+// terminal.
+TEST_F(TmuxSession, TerminatingAStoppedBackgroundJobEndsItAsTheSignal) {
+  if (!OnPath("bash")) GTEST_SKIP() << "bash is not installed";
+  ASSERT_TRUE(tmux_.Start(root_, 80, 25, "xterm-256color", {"bash", "--norc", "--noprofile", "-i"}, BaseEnv(root_)))
+      << tmux_.Error();
+  const std::string out = meta_ + "/out", pid = meta_ + "/pid", status = meta_ + "/status";
+  ASSERT_TRUE(tmux_.Type("cd " + ShellQuote(files_) + " && " + ShellQuote(KELVOR_BINARY) + " " +
+                         ShellQuote(kFileNames[0]) + " >" + ShellQuote(out) + " 2>&1 & echo $! >" + ShellQuote(pid)));
+  ASSERT_TRUE(tmux_.Keys({"Enter"}));
+  // Stopped by the terminal: state T in /proc.
+  auto stopped = [&] {
+    std::string id = e2e::ReadFile(pid);
+    if (id.empty()) return false;
+    std::string stat = e2e::ReadFile("/proc/" + id.substr(0, id.find('\n')) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+  };
+  ASSERT_TRUE(PollUntil(stopped, 10000)) << "the background job never stopped for the terminal";
+  // Until bash has seen the job continue, wait tells it stopped (128 + SIGTTOU).
+  ASSERT_TRUE(tmux_.Type("kill %1; s=150; while [ $s = 150 ]; do wait %1; s=$?; done; echo $s >" + ShellQuote(status)));
+  ASSERT_TRUE(tmux_.Keys({"Enter"}));
+  ASSERT_TRUE(PollUntil([&] { return !e2e::ReadFile(status).empty(); }, 10000)) << "the job never ended";
+  EXPECT_EQ(e2e::ReadFile(status), "143\n") << "the status of SIGTERM";
+  const std::string said = e2e::ReadFile(out);
+  EXPECT_EQ(said.find("can't"), std::string::npos) << said;
+  EXPECT_NE(said.find("KELVOR task completed."), std::string::npos) << said;
+}
+
 }  // namespace
