@@ -64,14 +64,17 @@ void RingBells(int count) {
 void SendBells() { RingBells(screen::TakeBells()); }
 
 void DrawModel() {
-  if (Driver.tooSmall && Driver.noticeShown) return;
+  const bool clear = Driver.clearFirst || Driver.tooSmall;
+  Driver.clearFirst = false;
+  if (!Driver.tooSmall) {
+    PresentFrame(clear, nullptr);
+    return;
+  }
+  if (Driver.noticeShown) return;
   char notice[64];
   std::snprintf(notice, sizeof notice, "KELVOR needs a %s of at least %dx%d.", kTerminalName, screen::kColumns,
                 screen::kFewestRows);
-  const bool clear = Driver.clearFirst || Driver.tooSmall;
-  Driver.clearFirst = false;
-  const bool sent = PresentFrame(clear, Driver.tooSmall ? notice : nullptr);
-  Driver.noticeShown = Driver.tooSmall && sent;
+  Driver.noticeShown = PresentFrame(clear, notice);
 }
 
 void Suspend() {
