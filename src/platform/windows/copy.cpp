@@ -17,29 +17,35 @@ namespace {
 constexpr DWORD kCopyBufferSize = 1024 * 1024;
 char CopyBuffer[kCopyBufferSize];
 
+// The marks of DOS a copy takes from its source, as CopyFile does. The
+// others (compressed, encrypted, sparse) are the volume's to give.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
 // A file of the disk, not a directory nor a device (CON, NUL, COM1 are
 // names in every directory) nor a pipe.
 bool IsRegular(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
   return GetFileType(handle) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A time of the system (100 ns steps) as seconds and nanoseconds.
+void SplitFileTime(long long ticks, long long& seconds, long long& nanoseconds) {
+  seconds = ticks / 10000000;
+  nanoseconds = (ticks % 10000000) * 100;
+}
+
 // The volume and the file index tell the file; for a regular file the
-// length and the last write time (100 ns steps) tell its version.
-FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info, bool regular) {
-  FileStamp stamp;
+// length, the last write time and the change time (basic) tell its version.
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info, const FILE_BASIC_INFO& basic, bool regular) {
+  FileStamp stamp = {};
   stamp.device = info.dwVolumeSerialNumber;
   stamp.inode = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stamp.regular = regular;
-  const long long ticks =
-      static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                             info.ftLastWriteTime.dwLowDateTime);
-  stamp.size = regular ? static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) |
-                                                info.nFileSizeLow)
-                       : 0;
-  stamp.modifiedSeconds = regular ? ticks / 10000000 : 0;
-  stamp.modifiedNanoseconds = regular ? (ticks % 10000000) * 100 : 0;
-  // The handle's information has no change time.
-  stamp.changedSeconds = stamp.changedNanoseconds = 0;
+  if (!regular) return stamp;
+  stamp.size =
+      static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  SplitFileTime(basic.LastWriteTime.QuadPart, stamp.modifiedSeconds, stamp.modifiedNanoseconds);
+  SplitFileTime(basic.ChangeTime.QuadPart, stamp.changedSeconds, stamp.changedNanoseconds);
   return stamp;
 }
 
@@ -61,10 +67,17 @@ bool WriteWhole(HANDLE out, const char* bytes, DWORD size) {
 HANDLE HandleOf(SystemHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 SystemHandle SystemHandleOf(HANDLE handle) { return reinterpret_cast<SystemHandle>(handle); }
 
+// Both readings of one version, by name and by an open handle, come here:
+// they are equal while the file is not changed.
 bool StampHandle(HANDLE handle, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return false;
-  stamp = StampOf(info, IsRegular(handle, info));
+  const bool regular = IsRegular(handle, info);
+  // The change time is in the basic information alone; a rewrite whose
+  // write time was set back still moves it.
+  FILE_BASIC_INFO basic = {};
+  if (regular && !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return false;
+  stamp = StampOf(info, basic, regular);
   return true;
 }
 
@@ -167,7 +180,21 @@ CopyResult FlushCopyDestination(const CopyDestination& out) {
   return FlushFileBuffers(HandleOf(out.handle)) ? kCopyDone : kCopyIncomplete;
 }
 
-void KeepSourceAttributes(SystemHandle, const CopyDestination&, const FileStamp&, bool) {}
+// What CopyFile keeps: the source's last write time and its DOS marks, read-only
+// included, which binds later opens only: this handle writes no more. The
+// creation time is the copy's own. A Move keeps the same, as a move to
+// another volume does. What the volume cannot hold (FAT's times in 2 s
+// steps) it rounds or leaves, and the copy stands.
+void KeepSourceAttributes(SystemHandle in, const CopyDestination& out, const FileStamp&, bool) {
+  FILE_BASIC_INFO source;
+  if (!GetFileInformationByHandleEx(HandleOf(in), FileBasicInfo, &source, sizeof source)) return;
+  FILE_BASIC_INFO kept = {};  // times of 0 stay as they are
+  kept.LastWriteTime = source.LastWriteTime;
+  // Attributes of 0 would leave an existing destination's own marks.
+  kept.FileAttributes = source.FileAttributes & kKeptAttributes;
+  if (kept.FileAttributes == 0) kept.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(HandleOf(out.handle), FileBasicInfo, &kept, sizeof kept);
+}
 
 bool CloseCopyDestination(CopyDestination& out) {
   HANDLE handle = HandleOf(out.handle);
