@@ -1,5 +1,9 @@
 // Copy, Move and Del of the marked files, done by kelvor itself.
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +342,25 @@ std::string LargeContents() {
   return bytes;
 }
 
+// Whether the file system of dir clones a file in one call, which leaves
+// the kernel copy nothing to do.
+bool ClonesIn(const std::string& dir) {
+  const std::string a = dir + "/.probe-a", b = dir + "/.probe-b";
+  WriteFile(a, std::string(4096, 'p'));
+  int from = open(a.c_str(), O_RDONLY);
+  int to = open(b.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+#ifdef __linux__
+  bool clones = from >= 0 && to >= 0 && ioctl(to, FICLONE, from) == 0;
+#else
+  bool clones = false;
+#endif
+  close(from);
+  close(to);
+  unlink(a.c_str());
+  unlink(b.c_str());
+  return clones;
+}
+
 long long SizeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
@@ -348,6 +371,7 @@ long long SizeOf(const std::string& path) {
 // written, and the copy holds every byte before a Move deletes its source.
 TEST_F(CopyMoveTest, AKernelCopyThatStopsShortIsNotTheEnd) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  if (ClonesIn(Path(""))) GTEST_SKIP() << "the file system here clones: no kernel copy to fault";
   const std::string bytes = LargeContents();
   for (const char* word : {"c", "m"}) {
     SCOPED_TRACE(word);
@@ -376,6 +400,7 @@ TEST_F(CopyMoveTest, AKernelCopyThatStopsShortIsNotTheEnd) {
 // the source.
 TEST_F(CopyMoveTest, ASourceChangedDuringItsCopyIsCopiedAsItWasOpenedOrNotAtAll) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  if (ClonesIn(Path(""))) GTEST_SKIP() << "the file system here clones: no kernel copy to fault";
   enum Change { kCut, kAppended, kRewritten };
   struct Case {
     const char* word;
