@@ -1,8 +1,9 @@
 // Copy benchmark: KELVOR's Copy and Move (platform::CopyFileContents; a
 // Move flushes its copy and then deletes the source) against cp(1) and
-// mv(1), on one file of 1 GiB and on 100 files of 1 MiB of random bytes,
-// alternating A B A B so both see the same cache and disk state; prints
-// each median and the ratio KELVOR/tool. cp and mv run with their defaults
+// mv(1), on one file of 1 GiB, on 100 files of 1 MiB of random bytes and
+// on one sparse file of 100 MiB holding 4 KiB of them, alternating A B A B
+// so both see the same cache and disk state; prints each median and the
+// ratio KELVOR/tool, and for the sparse file what each copy takes on disk. cp and mv run with their defaults
 // (coreutils 9: cp clones where the file system can; mv renames).
 //
 // Built with the project; run from the build folder:
@@ -36,8 +37,13 @@ struct FileSet {
   const char* name;
   int files;
   size_t size;
+  bool sparse;  // 4 KiB of data in the middle, the rest holes
 };
-const FileSet kSets[] = {{"1 GiB", 1, 1024 * kMiB}, {"100 x 1 MiB", 100, kMiB}};
+const FileSet kSets[] = {
+    {"1 GiB", 1, 1024 * kMiB, false},
+    {"100 x 1 MiB", 100, kMiB, false},
+    {"100 MiB sparse, 4 KiB data", 1, 100 * kMiB, true},
+};
 
 double Now() {
   struct timespec ts;
@@ -45,12 +51,17 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-bool MakeRandomFile(const char* name, size_t size, unsigned long long seed) {
+bool MakeRandomFile(const char* name, size_t size, bool sparse, unsigned long long seed) {
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   static unsigned long long block[1 << 17];  // 1 MiB
   unsigned long long state = 0x9E3779B97F4A7C15ull ^ seed;
   bool ok = true;
+  if (sparse) {
+    for (unsigned long long& word : block) word = state = state * 6364136223846793005ull + 1;
+    ok = pwrite(fd, block, 4096, static_cast<off_t>(size / 2)) == 4096 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+    return platform::CloseFile(fd) && ok;
+  }
   for (size_t done = 0; ok && done < size; done += sizeof block) {
     for (unsigned long long& word : block) {  // xorshift64
       state ^= state << 13;
@@ -90,6 +101,16 @@ bool SetIsGone(const FileSet& set, const std::string& dir) {
   for (int i = 0; i < set.files; i++)
     if (access(Name(dir, i).c_str(), F_OK) == 0) return false;
   return true;
+}
+
+// What the files of the set in dir take on disk, in KiB.
+long long DiskUse(const FileSet& set, const std::string& dir) {
+  long long blocks = 0;
+  for (int i = 0; i < set.files; i++) {
+    struct stat st;
+    if (stat(Name(dir, i).c_str(), &st) == 0) blocks += static_cast<long long>(st.st_blocks);
+  }
+  return blocks / 2;
 }
 
 void RemoveSet(const FileSet& set, const std::string& dir) {
@@ -161,7 +182,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const FileSet& set : kSets) {
     for (int i = 0; status == 0 && i < set.files; i++)
-      if (!MakeRandomFile(Name(a, i).c_str(), set.size, static_cast<unsigned long long>(i) + 1)) {
+      if (!MakeRandomFile(Name(a, i).c_str(), set.size, set.sparse, static_cast<unsigned long long>(i) + 1)) {
         std::fprintf(stderr, "cannot write %s\n", Name(a, i).c_str());
         status = 1;
       }
@@ -169,10 +190,16 @@ int main(int argc, char** argv) {
     // the cache, which the first round would pay for alone.
     sync();
     double copy[kMaxRounds], cp[kMaxRounds], move[kMaxRounds], mv[kMaxRounds];
+    long long copyDisk = 0, cpDisk = 0;
     for (int round = 0; status == 0 && round < rounds; round++) {
+      // Made anew each round: a Move that wrote the holes out would leave
+      // mv a dense file to bring back.
+      if (set.sparse && round > 0 && !MakeRandomFile(Name(a, 0).c_str(), set.size, true, 1)) status = 1;
       bool ok = TimeStep("KELVOR copy", false, set, a, c, false, copy[round]);
+      copyDisk = DiskUse(set, c);
       RemoveSet(set, c);
       ok = TimeStep("cp", true, set, a, c, false, cp[round]) && ok;
+      cpDisk = DiskUse(set, c);
       RemoveSet(set, c);
       ok = TimeStep("KELVOR move", false, set, a, b, true, move[round]) && ok;
       ok = TimeStep("mv", true, set, b, a, true, mv[round]) && ok;
@@ -186,6 +213,9 @@ int main(int argc, char** argv) {
       std::printf("%s, %d rounds each, medians:\n", set.name, rounds);
       std::printf("  Copy %.4f s, cp %.4f s, ratio %.2f\n", k, p, k / p);
       std::printf("  Move %.4f s, mv %.4f s, ratio %.2f\n", m, v, m / v);
+      if (set.sparse)
+        std::printf("  on disk after the last round: source %lld KiB, Copy %lld KiB, cp %lld KiB\n",
+                    DiskUse(set, a), copyDisk, cpDisk);
     }
     RemoveSet(set, a);
     RemoveSet(set, b);

@@ -1,8 +1,9 @@
 // The copy of one file, the same on every system: the destination looked
 // at before it is written (not the source, not a marked file, a regular
-// file), only what the copy made or changed dropped after a failure, on
-// disk before a Move deletes its source when asked, and a terminating
-// signal seen between two chunks. The system's own calls are in
+// file), every byte of the source as opened accounted for, only what the
+// copy made or changed dropped after a failure, on disk before a Move
+// deletes its source when asked, and a terminating signal seen between
+// two chunks. The system's own calls are in
 // copy_system.h.
 #include "platform/copy.h"
 
@@ -30,7 +31,7 @@ CopyResult CheckDestination(const FileStamp& from, const FileStamp& to, const Co
 CopyResult OpenDestination(const char* destination, const FileStamp& from, const CopyOptions& options,
                            CopyDestination& out, FileStamp& to, bool& created) {
   // Not cut on open: the destination may turn out to be one it must not be.
-  switch (CreateCopyDestination(destination, out, to)) {
+  switch (CreateCopyDestination(destination, from, out, to)) {
     case kDestinationCreated:
       created = true;
       return kCopyDone;
@@ -46,6 +47,19 @@ CopyResult OpenDestination(const char* destination, const FileStamp& from, const
   result = CheckDestination(from, to, options);
   if (result != kCopyDone) CloseCopyDestination(out);
   return result;
+}
+
+// Whether the transfer accounted for the whole source: the length it had
+// when opened, or for one that claimed none (a /proc file, a pipe) what
+// its reads gave. A short count is a short copy, whatever the calls said.
+bool IsWholeTransfer(const FileStamp& from, long long accounted) {
+  return from.size == 0 || accounted == from.size;
+}
+
+// Whether the destination, written, holds what the transfer accounted for.
+bool HoldsAccountedBytes(const CopyDestination& out, long long accounted) {
+  FileStamp written;
+  return ReadHandleStamp(out.handle, written) && written.size == accounted;
 }
 
 }  // namespace
@@ -71,12 +85,16 @@ CopyResult CopyFileContents(const char* source, const char* destination, const C
   // nothing here.
   bool changed = created;
   if (to.size > 0 && !CutCopyDestination(out)) result = kCopyCantCreate;
+  long long accounted = 0;
   if (result == kCopyDone) {
     changed = true;
-    result = TransferCopyBytes(in, out, from);
+    result = TransferCopyBytes(in, out, from, accounted);
   }
-  if (result == kCopyDone && options.flush) result = FlushCopyDestination(out);
+  if (result == kCopyDone && !IsWholeTransfer(from, accounted)) result = kCopyIncomplete;
+  // Before the flush, so that what a Move keeps is on disk with the bytes.
   if (result == kCopyDone) KeepSourceAttributes(in, out, from, options.move);
+  if (result == kCopyDone && options.flush) result = FlushCopyDestination(out);
+  if (result == kCopyDone && !HoldsAccountedBytes(out, accounted)) result = kCopyIncomplete;
   if (result != kCopyDone && changed) DropPartialCopy(destination, out, to);
   if (!CloseCopyDestination(out) && result == kCopyDone) {
     // Not known to be whole: the name goes while it is still that file.

@@ -17,6 +17,8 @@ enum CopyResult {
 // One version of a file: which file it is (device and inode) and, for a
 // regular file, its length and its modification and change times (the
 // change time moves with every change and no program can set it back).
+// Beside them what a copy or a move of it keeps, where the system tells
+// (0 where not): its permission bits, owner, group and access time.
 struct FileStamp {
   unsigned long long device;
   unsigned long long inode;
@@ -26,6 +28,11 @@ struct FileStamp {
   long long modifiedNanoseconds;
   long long changedSeconds;
   long long changedNanoseconds;
+  unsigned permissions = 0;  // with set-user-ID, set-group-ID and sticky
+  unsigned long long owner = 0;
+  unsigned long long group = 0;
+  long long accessedSeconds = 0;
+  long long accessedNanoseconds = 0;
 };
 
 // The stamp of the file that name leads to, links followed; false when
@@ -45,7 +52,8 @@ struct CopyOptions {
   // source after it).
   bool flush = false;
   // The destination keeps what a move keeps of the source (permission
-  // bits, times, owner, extended attributes) rather than what a copy does.
+  // bits, times, owner, extended attributes) rather than what a copy does
+  // (a new file gets the source's permission bits less the umask).
   bool move = false;
   // Files the destination must not be (the other marked sources).
   const FileStamp* marked = nullptr;
@@ -55,8 +63,12 @@ struct CopyOptions {
 // Copies the file source byte for byte to destination, which is created or
 // cut to length 0; an existing destination must be a regular file once
 // links are followed. Where the file system can clone (Btrfs, XFS), the
-// destination shares the source's blocks. copied, when given, receives the
-// stamp of the source as its copy began. A terminating signal (see
+// destination shares the source's blocks; else the holes of a sparse
+// source stay holes. The copy is done only when it holds as many bytes as
+// the source had when opened (a regular file that claims length 0, as in
+// /proc, is copied until its end); bytes appended meanwhile are not
+// copied. copied, when given, receives the stamp of the source as its
+// copy began. A terminating signal (see
 // PendingExitSignal) stops the copy within one chunk of a few milliseconds.
 // Nothing is touched for kCopyCantOpenSource, kCopyCantCreate,
 // kCopySameFile and kCopyOntoMarked. After kCopyIncomplete and

@@ -27,8 +27,10 @@ bool ReadHandleStamp(SystemHandle handle, FileStamp& stamp);
 // Opens source for reading and stamps it; false (nothing left open) when it cannot, or it is nothing to copy.
 bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp);
 
-// Makes destination a new file open for writing and stamps it; kDestinationExists when an entry has the name.
-DestinationCreation CreateCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp);
+// Makes destination a new file open for writing, with what a new copy of
+// the source (stamped from) gets, and stamps it; kDestinationExists when an entry has the name.
+DestinationCreation CreateCopyDestination(const char* destination, const FileStamp& from, CopyDestination& out,
+                                          FileStamp& stamp);
 
 // Opens the existing destination for writing, not cut, and stamps it; false (nothing left open) when it cannot.
 bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp);
@@ -36,8 +38,12 @@ bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStam
 // Cuts the open destination to length 0; false when it could not.
 bool CutCopyDestination(const CopyDestination& out);
 
-// Copies the source (stamped from) to its end: kCopyDone, kCopyIncomplete, or kCopyInterrupted at PendingExitSignal.
-CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp& from);
+// Copies the source (stamped from) to the destination, cut or new: its
+// first from.size bytes, or for from.size 0 all that reads give until the
+// end. accounted grows by every byte written and every byte of a hole
+// kept. kCopyDone, kCopyIncomplete, or kCopyInterrupted at PendingExitSignal.
+CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp& from,
+                             long long& accounted);
 
 // Puts the destination on disk: kCopyDone, kCopyIncomplete, or kCopyInterrupted when a signal stopped a retry.
 CopyResult FlushCopyDestination(const CopyDestination& out);

@@ -1,8 +1,14 @@
 // Copy, Move and Del of the marked files, done by kelvor itself.
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <random>
 #include <regex>
 
 #include "kelvor_run.h"
@@ -321,6 +327,137 @@ TEST_F(CopyMoveTest, MoveKeepsASourceThatChangedDuringItsCopy) {
   EXPECT_EQ(ReadFile(Path("OUT/B.TXT")), "bravo");
 }
 
+// strace in front of kelvor, following every process, with a fault of
+// the kernel copy injected (strace's "inject=" syntax).
+std::vector<std::string> KernelCopyFault(const std::string& log, const std::string& injection) {
+  return {"strace", "-f", "-qq", "-e", "signal=none", "-e", "trace=copy_file_range",
+          "-e", "inject=copy_file_range:" + injection, "-o", log};
+}
+
+// 20 MiB and a bit of random bytes: three requests to the kernel copy.
+std::string LargeContents() {
+  std::mt19937 gen(7);
+  std::string bytes((20 << 20) + 17, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+// Whether the file system of dir clones a file in one call, which leaves
+// the kernel copy nothing to do.
+bool ClonesIn(const std::string& dir) {
+  const std::string a = dir + "/.probe-a", b = dir + "/.probe-b";
+  WriteFile(a, std::string(4096, 'p'));
+  int from = open(a.c_str(), O_RDONLY);
+  int to = open(b.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+#ifdef __linux__
+  bool clones = from >= 0 && to >= 0 && ioctl(to, FICLONE, from) == 0;
+#else
+  bool clones = false;
+#endif
+  close(from);
+  close(to);
+  unlink(a.c_str());
+  unlink(b.c_str());
+  return clones;
+}
+
+long long SizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A kernel copy that stops short of the source's end (its second request
+// answers 0 bytes) is not the end of the file: the rest is read and
+// written, and the copy holds every byte before a Move deletes its source.
+TEST_F(CopyMoveTest, AKernelCopyThatStopsShortIsNotTheEnd) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  if (ClonesIn(Path(""))) GTEST_SKIP() << "the file system here clones: no kernel copy to fault";
+  const std::string bytes = LargeContents();
+  for (const char* word : {"c", "m"}) {
+    SCOPED_TRACE(word);
+    FreshDir();
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    MakeFile("A.DAT", bytes);
+    EXPECT_EQ(CopyOrMove({"A.DAT"}, word, "OUT", KernelCopyFault(Path(".trace"), "retval=0:when=2")), 0);
+    const std::string trace = ReadFile(Path(".trace"));
+    EXPECT_NE(trace.find("= 0 (INJECTED)"), std::string::npos) << "the fault was injected: " << trace;
+    EXPECT_EQ(SizeOf(Path("OUT/A.DAT")), static_cast<long long>(bytes.size()));
+    EXPECT_TRUE(ReadFile(Path("OUT/A.DAT")) == bytes);
+    const bool moved = std::string(word) == "m";
+    EXPECT_EQ(Exists(Path("A.DAT")), !moved);
+    if (!moved) {
+      EXPECT_TRUE(ReadFile(Path("A.DAT")) == bytes);
+    }
+  }
+}
+
+// The length the source had when its copy began is what is copied. One
+// cut shorter meanwhile is a copy that cannot be whole: told, the partial
+// copy removed, the source kept. One that grew is copied as it was, and a
+// Move keeps it, since it is no longer the version copied; so too one
+// rewritten in place to the same length with its time set back. The
+// kernel copy waits 2 s before its second request, while the test changes
+// the source.
+TEST_F(CopyMoveTest, ASourceChangedDuringItsCopyIsCopiedAsItWasOpenedOrNotAtAll) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  if (ClonesIn(Path(""))) GTEST_SKIP() << "the file system here clones: no kernel copy to fault";
+  enum Change { kCut, kAppended, kRewritten };
+  struct Case {
+    const char* word;
+    Change change;
+    int status;
+    const char* told;  // after the line of the file
+  } cases[] = {
+      {"c", kCut, 1, "\n\nCan't write OUT/A.DAT\n"},
+      {"m", kCut, 1, "\n\nCan't write OUT/A.DAT\n"},
+      {"c", kAppended, 0, ""},
+      {"m", kAppended, 1, "\nCan't delete A.DAT: it changed during its copy"},
+      {"m", kRewritten, 1, "\nCan't delete A.DAT: it changed during its copy"},
+  };
+  const std::string bytes = LargeContents();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.change));
+    FreshDir();
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    MakeFile("A.DAT", bytes);
+    struct stat before;
+    ASSERT_EQ(stat(Path("A.DAT").c_str(), &before), 0);
+    Session s;
+    Options o = Behind(KernelCopyFault(Path(".trace"), "delay_enter=2000000:when=2"),
+                       KelvorOptions({"A.DAT"}, {NoLeakCheck()}));
+    ASSERT_TRUE(s.Start(o)) << s.Error();
+    ASSERT_TRUE(ToMenu(s, 1, Marks(1)));
+    ASSERT_TRUE(RunCommand(s, CopyOrMoveCommand(c.word), "OUT"));
+    ASSERT_TRUE(s.WaitUntil([&] { return SizeOf(Path("OUT/A.DAT")) > 0; }, "the first request copied"));
+    std::string now = bytes;
+    if (c.change == kCut) {
+      ASSERT_EQ(truncate(Path("A.DAT").c_str(), 1 << 20), 0);
+      now.resize(1 << 20);
+    } else if (c.change == kAppended) {
+      now += "more";
+      MakeFile("A.DAT", now);
+    } else {
+      int fd = open(Path("A.DAT").c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(pwrite(fd, "NEW", 3, 0), 3);
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(futimens(fd, times), 0);
+      close(fd);
+      now.replace(0, 3, "NEW");
+    }
+    EXPECT_EQ(s.WaitExit(20000), c.status) << s.Dump();
+    const std::string verb = std::string(c.word) == "c" ? "Copying" : "Moving";
+    EXPECT_EQ(Stdout(), "\n\n" + verb + " A.DAT to (directory) OUT" + c.told + kClosing);
+    EXPECT_TRUE(ReadFile(Path("A.DAT")) == now) << "the source stays as the test left it";
+    if (c.change == kCut) {
+      EXPECT_FALSE(Exists(Path("OUT/A.DAT"))) << "the partial copy goes";
+    } else if (c.change == kAppended) {
+      EXPECT_EQ(SizeOf(Path("OUT/A.DAT")), static_cast<long long>(bytes.size()));
+      EXPECT_TRUE(ReadFile(Path("OUT/A.DAT")) == bytes) << "the source as it was opened";
+    }
+  }
+}
+
 TEST_F(CopyMoveTest, DelTellsEachFileAndDeletesIt) {
   MakeFile("A.EXE");
   MakeFile("B.COM");
@@ -351,9 +488,10 @@ TEST_F(CopyMoveTest, DelGoesOnPastAFileItCannotDelete) {
 // Ctrl-C or a hang-up during the copy of a file ends the run at once, not
 // when the file is done: the partial copy goes, the source stays.
 TEST_F(CopyMoveTest, InterruptOrHangUpDuringACopyEndsItAtOnce) {
-  // Sparse: nothing on disk, yet a full copy writes all 32 GiB, which takes
-  // 14 s or more on a fast disk, far past the 5 s the run is given to end.
-  constexpr off_t kLargeSize = off_t{32} << 30;
+  // Allocated, not sparse (the holes of a sparse file are not copied): its
+  // blocks read as zeros, and a full copy writes all 2 GiB, which takes
+  // seconds, far longer than a Ctrl-C takes to arrive.
+  constexpr off_t kLargeSize = off_t{2} << 30;
   struct Case {
     const char* what;
     const char* word;
@@ -378,8 +516,9 @@ TEST_F(CopyMoveTest, InterruptOrHangUpDuringACopyEndsItAtOnce) {
     } else {
       int fd = open(Path("A.DAT").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
       ASSERT_GE(fd, 0);
-      ASSERT_EQ(ftruncate(fd, kLargeSize), 0);
+      const int allocated = posix_fallocate(fd, 0, kLargeSize);
       close(fd);
+      if (allocated != 0) GTEST_SKIP() << "no room for the large file: " << std::strerror(allocated);
     }
     Session s;
     ASSERT_TRUE(StartInMenu(s, {"A.DAT", "B.TXT"}, Marks(2)));

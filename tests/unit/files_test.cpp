@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -19,8 +20,12 @@
 #ifdef __linux__
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
 #endif
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,20 +278,59 @@ TEST_F(FilesTest, CopyReproducesEveryByte) {
   }
 }
 
-TEST_F(FilesTest, CopyIsAnOrdinaryNewFile) {
-  WriteFile(Path("src"), "data");
-  chmod(Path("src").c_str(), 0400);
-  struct timespec old[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
-  ASSERT_EQ(utimensat(AT_FDCWD, Path("src").c_str(), old, 0), 0);
-
-  mode_t saved = umask(022);
-  platform::CopyResult result = platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str());
-  umask(saved);
-  ASSERT_EQ(result, platform::kCopyDone);
-  struct stat st;
-  ASSERT_EQ(stat(Path("dst").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_GT(st.st_mtime, old[1].tv_sec + 86400);
+// What cp and mv (no options) keep of a file. A copy made new gets the
+// source's permission bits for user, group and others, less the umask,
+// and a date of its own; an existing one keeps its mode. A move keeps
+// the bits whole and both times to the nanosecond.
+TEST_F(FilesTest, CopyAndMoveKeepWhatCpAndMvKeep) {
+  const struct timespec kDated[2] = {{978307200, 123456789}, {978307200, 987654321}};  // 2001-01-01
+  struct Case {
+    const char* what;
+    bool move;
+    mode_t source;
+    mode_t existing;  // the destination's mode beforehand, 0 for none
+    mode_t mask;
+    mode_t expected;
+  } cases[] = {
+      {"copy, new", false, 0750, 0, 022, 0750},
+      {"copy, new, less the umask", false, 0777, 0, 022, 0755},
+      {"copy, new, read-only", false, 0400, 0, 022, 0400},
+      {"copy, new, no set-user-ID, set-group-ID or sticky", false, 07755, 0, 022, 0755},
+      {"copy, existing", false, 0750, 0604, 022, 0604},
+      {"move, new", true, 0750, 0, 022, 0750},
+      {"move, new, whatever the umask", true, 0777, 0, 077, 0777},
+      {"move, new, set-user-ID, set-group-ID and sticky", true, 07755, 0, 022, 07755},
+      {"move, existing", true, 0750, 0604, 022, 0750},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(Path("dst").c_str());
+    WriteFile(Path("src"), "data");
+    ASSERT_EQ(chmod(Path("src").c_str(), c.source), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("src").c_str(), kDated, 0), 0);
+    if (c.existing) {
+      WriteFile(Path("dst"), "older and longer");
+      ASSERT_EQ(chmod(Path("dst").c_str(), c.existing), 0);
+    }
+    platform::CopyOptions options;
+    options.flush = options.move = c.move;
+    mode_t saved = umask(c.mask);
+    platform::CopyResult result = platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str(), options);
+    umask(saved);
+    ASSERT_EQ(result, platform::kCopyDone);
+    struct stat st;  // before a read moves the access time
+    ASSERT_EQ(stat(Path("dst").c_str(), &st), 0);
+    EXPECT_EQ(ReadFile(Path("dst")), "data");
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    if (c.move) {
+      EXPECT_EQ(st.st_atim.tv_sec, kDated[0].tv_sec);
+      EXPECT_EQ(st.st_atim.tv_nsec, kDated[0].tv_nsec);
+      EXPECT_EQ(st.st_mtim.tv_sec, kDated[1].tv_sec);
+      EXPECT_EQ(st.st_mtim.tv_nsec, kDated[1].tv_nsec);
+    } else {
+      EXPECT_GT(st.st_mtime, kDated[1].tv_sec + 86400);
+    }
+  }
 }
 
 TEST_F(FilesTest, CopyOntoItselfLeavesTheFileAlone) {
@@ -415,7 +459,8 @@ TEST_F(FilesTest, CopyOntoAMarkedFileIsRefused) {
 }
 
 // The check before a Move deletes its source: the name still leads to the
-// version whose copy began (same file, length and modification time).
+// version whose copy began (same file, length, modification and change
+// times: the last no program can set back).
 TEST_F(FilesTest, SameVersionTellsWhetherTheSourceIsStillWhatWasCopied) {
   static const struct timespec kOld[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
   static const struct timespec kLater[2] = {{946688400, 0}, {946688400, 0}};
@@ -437,6 +482,13 @@ TEST_F(FilesTest, SameVersionTellsWhetherTheSourceIsStillWhatWasCopied) {
          WriteFile(dir + "/new", "version 2");
          utimensat(AT_FDCWD, (dir + "/new").c_str(), kOld, 0);
          rename((dir + "/new").c_str(), (dir + "/src").c_str());
+       },
+       false},
+      {"rewritten in place to the same length, its time set back", "src",
+       [](const std::string& dir) {
+         int fd = open((dir + "/src").c_str(), O_WRONLY);
+         if (fd >= 0 && pwrite(fd, "VERSION 2", 9, 0) == 9) utimensat(fd, "", kOld, AT_EMPTY_PATH);
+         if (fd >= 0) close(fd);
        },
        false},
       {"removed", "src", [](const std::string& dir) { unlink((dir + "/src").c_str()); }, false},
@@ -573,7 +625,163 @@ TEST_F(FilesTest, CopyClonesWhereItCanAndElseCopiesTheBytes) {
   }
   if (!other.empty()) unlink(other.c_str());
 }
+
+// A move keeps the extended attributes, an ACL among them (set here raw,
+// as system.posix_acl_access holds it); a copy keeps none, as cp.
+TEST_F(FilesTest, MoveKeepsExtendedAttributesAndACopyDoesNot) {
+  // Version 2; the owner rw-, user 65534 r--, the group r--, the mask r--, others ---.
+  const unsigned char acl[] = {2, 0, 0, 0,                                     //
+                               0x01, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,          // the owner
+                               0x02, 0, 4, 0, 0xFE, 0xFF, 0, 0,                // user 65534
+                               0x04, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,          // the group
+                               0x10, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,          // the mask
+                               0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};         // others
+  struct Attribute {
+    const char* name;
+    std::string value;
+  } attributes[] = {
+      {"user.kelvor", "kept by a move"},
+      {"system.posix_acl_access", std::string(reinterpret_cast<const char*>(acl), sizeof acl)},
+  };
+  WriteFile(Path("src"), "data");
+  std::vector<Attribute> held;
+  for (const Attribute& a : attributes) {
+    if (setxattr(Path("src").c_str(), a.name, a.value.data(), a.value.size(), 0) == 0)
+      held.push_back(a);
+    else
+      ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP) << a.name << ": " << std::strerror(errno);
+  }
+  if (held.empty()) GTEST_SKIP() << "the file system here holds no extended attributes";
+  auto valueOf = [](const std::string& path, const char* name) {
+    char value[256];
+    ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(size));
+  };
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "copy");
+    unlink(Path("dst").c_str());
+    platform::CopyOptions options;
+    options.flush = options.move = move;
+    ASSERT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str(), options), platform::kCopyDone);
+    for (const Attribute& a : held)
+      EXPECT_EQ(valueOf(Path("dst"), a.name), move ? valueOf(Path("src"), a.name) : "(none)") << a.name;
+  }
+}
+
+// Whether two files hold the same bytes, read a block at a time.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> p(1 << 20), q(1 << 20);
+  while (x && y) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+  }
+  return !x && !y;
+}
+
+long long BytesOnDisk(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) * 512 : -1;
+}
+
+// 100 MiB holding 4 KiB of data, in the middle: the rest holes.
+void MakeSparseFile(const std::string& path) {
+  const std::string data = RandomBytes(4096, 5);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, data.data(), data.size(), 50 << 20), static_cast<ssize_t>(data.size()));
+  ASSERT_EQ(ftruncate(fd, 100 << 20), 0);
+  ASSERT_EQ(close(fd), 0);
+}
+
+// Holes stay holes where the copy cannot clone: the copy takes about as
+// much disk as its source, on the file system of the tests and into a
+// tmpfs too small for the bytes written out (a child mounts one of 20 MiB
+// in a mount namespace of its own, as root).
+TEST_F(FilesTest, CopyKeepsTheHolesOfASparseFile) {
+  MakeSparseFile(Path("src"));
+  const long long source = BytesOnDisk(Path("src"));
+  ASSERT_LT(source, 1 << 20) << "the file system here keeps no holes";
+  constexpr long long kSlack = 4 * 4096;
+  for (bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "copy");
+    platform::CopyOptions options;
+    options.flush = options.move = move;
+    ASSERT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str(), options), platform::kCopyDone);
+    struct stat st;
+    ASSERT_EQ(stat(Path("dst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 100 << 20);
+    EXPECT_LE(BytesOnDisk(Path("dst")), source + kSlack);
+    EXPECT_TRUE(SameBytes(Path("src"), Path("dst")));
+    unlink(Path("dst").c_str());
+  }
+
+  if (geteuid() != 0) GTEST_SKIP() << "only root mounts the small tmpfs";
+  ASSERT_EQ(mkdir(Path("small").c_str(), 0755), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit 10: no tmpfs could be mounted here.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", Path("small").c_str(), "tmpfs", 0, "size=20m") != 0)
+      _exit(10);
+    const std::string copy = Path("small/dst");
+    if (platform::CopyFileContents(Path("src").c_str(), copy.c_str()) != platform::kCopyDone) _exit(1);
+    if (BytesOnDisk(copy) > source + kSlack) _exit(2);
+    if (!SameBytes(Path("src"), copy)) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no tmpfs could be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the copy failed, 2: it took the room of its bytes, 3: bytes differ";
+}
 #endif
+
+// A move keeps the owner and group where the mover may give them (root);
+// a mover who may not still moves the file, which is then the mover's.
+TEST_F(FilesTest, MoveKeepsTheOwnerWhereItMay) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("out").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(Path("out").c_str(), 0777), 0);
+  struct Case {
+    const char* what;
+    uid_t mover;
+    uid_t owner;  // of the source
+    uid_t expected;
+  } cases[] = {
+      {"root moves another user's file", 0, kNobody, kNobody},
+      {"another user moves root's file", kNobody, 0, kNobody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(Path("out/dst").c_str());
+    WriteFile(Path("src"), "data");
+    ASSERT_EQ(chmod(Path("src").c_str(), 0644), 0);
+    ASSERT_EQ(chown(Path("src").c_str(), c.owner, c.owner), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.mover != 0 && (setgroups(0, nullptr) != 0 || setgid(c.mover) != 0 || setuid(c.mover) != 0)) _exit(10);
+      platform::CopyOptions options;
+      options.flush = options.move = true;
+      _exit(platform::CopyFileContents(Path("src").c_str(), Path("out/dst").c_str(), options));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), platform::kCopyDone);
+    struct stat st;
+    ASSERT_EQ(stat(Path("out/dst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.expected);
+    EXPECT_EQ(st.st_gid, c.expected);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+}
 
 // --- RunProgram ---
 

@@ -3,10 +3,13 @@
 #include "platform/copy.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #ifdef __linux__
 #include <linux/fs.h>
+#include <linux/limits.h>
 #include <sys/ioctl.h>
+#include <sys/xattr.h>
 #endif
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,9 +37,11 @@ void ClearNonBlocking(int fd) {
 
 FileStamp StampOf(const struct stat& st) {
 #ifdef __APPLE__
+  const struct timespec& accessed = st.st_atimespec;
   const struct timespec& modified = st.st_mtimespec;
   const struct timespec& changed = st.st_ctimespec;
 #else
+  const struct timespec& accessed = st.st_atim;
   const struct timespec& modified = st.st_mtim;
   const struct timespec& changed = st.st_ctim;
 #endif
@@ -52,24 +57,42 @@ FileStamp StampOf(const struct stat& st) {
   stamp.modifiedNanoseconds = regular ? static_cast<long long>(modified.tv_nsec) : 0;
   stamp.changedSeconds = regular ? static_cast<long long>(changed.tv_sec) : 0;
   stamp.changedNanoseconds = regular ? static_cast<long long>(changed.tv_nsec) : 0;
+  stamp.permissions = static_cast<unsigned>(st.st_mode & 07777);
+  stamp.owner = static_cast<unsigned long long>(st.st_uid);
+  stamp.group = static_cast<unsigned long long>(st.st_gid);
+  stamp.accessedSeconds = regular ? static_cast<long long>(accessed.tv_sec) : 0;
+  stamp.accessedNanoseconds = regular ? static_cast<long long>(accessed.tv_nsec) : 0;
   return stamp;
 }
 
 enum Transfer { kTransferred, kTransferFailed, kTransferStopped, kTransferUnsupported };
 
-// Reads until the end of the file. A signal that ends the run stops it
-// between two blocks; one that interrupts a read that waits (a FIFO) is
-// seen at once, since the handlers do not restart calls.
-Transfer CopyByReadWrite(int in, int out) {
+// How much of a run is to go: length bytes, or for kToTheEnd all that
+// reads give.
+constexpr long long kToTheEnd = -1;
+
+size_t RequestSize(size_t most, long long length, long long done) {
+  if (length == kToTheEnd || length - done >= static_cast<long long>(most)) return most;
+  return static_cast<size_t>(length - done);
+}
+
+// Reads from the offset of in until length bytes are written at the
+// offset of out, or until the end of the file. A signal that ends the run
+// stops it between two blocks; one that interrupts a read that waits (a
+// FIFO) is seen at once, since the handlers do not restart calls.
+Transfer CopyByReadWrite(int in, int out, long long length, long long& done) {
   for (;;) {
     if (PendingExitSignal() != 0) return kTransferStopped;
-    ssize_t n = read(in, CopyBuffer, kCopyBufferSize);
+    size_t want = RequestSize(kCopyBufferSize, length, done);
+    if (want == 0) return kTransferred;
+    ssize_t n = read(in, CopyBuffer, want);
     if (n == 0) return kTransferred;
     if (n < 0) {
       if (errno == EINTR) continue;
       return kTransferFailed;
     }
     if (!WriteAll(out, CopyBuffer, static_cast<size_t>(n))) return kTransferFailed;
+    done += n;
   }
 }
 
@@ -78,28 +101,48 @@ Transfer CopyByReadWrite(int in, int out) {
 // waits for no more than that.
 constexpr size_t kKernelChunk = 8 * 1024 * 1024;
 
-// Copies inside the kernel. Offsets are the descriptors' own, so a fall
-// back to read and write carries on where this stopped.
-Transfer CopyInKernel(int in, int out) {
-  bool first = true;
-  for (;;) {
+// Copies inside the kernel while it can; offsets are the descriptors'
+// own, so that read and write carry on where this stopped. kernel is
+// cleared once the kernel refuses these files.
+Transfer CopyInKernel(int in, int out, long long length, long long& done, bool& kernel) {
+  while (kernel) {
     if (PendingExitSignal() != 0) return kTransferStopped;
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, kKernelChunk, 0);
+    size_t want = RequestSize(kKernelChunk, length, done);
+    if (want == 0) return kTransferred;
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, want, 0);
     if (n > 0) {
-      first = false;
+      done += n;
       continue;
     }
-    if (n == 0) {
-      // Files of /proc and the like claim to be empty here; let read tell.
-      return first ? kTransferUnsupported : kTransferred;
-    }
+    // Files of /proc and the like claim to be empty here, and a kernel copy
+    // may stop short of the end: let read tell.
+    if (n == 0) return kTransferUnsupported;
     if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+      kernel = false;
       return kTransferUnsupported;
+    }
     return kTransferFailed;
   }
+  return kTransferUnsupported;
 }
 #endif
+
+// Copies length bytes (or to the end, kToTheEnd) from the offset of in to
+// the offset of out, inside the kernel where it can. A run cut short by
+// the end of the file is no failure here: the caller counts.
+Transfer CopyRun(int in, int out, long long length, long long& accounted, bool& kernel) {
+  long long done = 0;
+  Transfer result = kTransferUnsupported;
+#ifdef __linux__
+  result = CopyInKernel(in, out, length, done, kernel);
+#else
+  (void)kernel;
+#endif
+  if (result == kTransferUnsupported) result = CopyByReadWrite(in, out, length, done);
+  accounted += done;
+  return result;
+}
 
 #ifdef __linux__
 // Where the file system shares blocks between files (Btrfs, XFS, bcachefs)
@@ -116,19 +159,90 @@ bool CloneFile(int in, int out) {
 }
 #endif
 
-// from is the source as opened; only a regular file with bytes is worth a
-// clone (a /proc file claims length 0).
-Transfer CopyBytes(int in, int out, const FileStamp& from) {
-#ifdef __linux__
-  if (PendingExitSignal() != 0) return kTransferStopped;
-  if (from.regular && from.size > 0 && CloneFile(in, out)) return kTransferred;
-  Transfer result = CopyInKernel(in, out);
-  if (result != kTransferUnsupported) return result;
-#else
-  (void)from;
-#endif
-  return CopyByReadWrite(in, out);
+// Whether the open regular file has fewer blocks than its length needs:
+// holes, worth looking for (a file that has none is copied in one run).
+bool HasHoles(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<long long>(st.st_blocks) * 512 < st.st_size;
 }
+
+// Copies only the data of a sparse file of length size: each region of
+// data found (SEEK_DATA, SEEK_HOLE) at its own offset, the holes between
+// left unwritten and counted, and the length set at the end so that a
+// trailing hole stays one. kTransferUnsupported, nothing done, where the
+// file system cannot tell data from holes.
+Transfer CopyDataRegions(int in, int out, long long size, long long& accounted, bool& kernel) {
+  long long offset = 0;
+  while (offset < size) {
+    if (PendingExitSignal() != 0) return kTransferStopped;
+    off_t data = lseek(in, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+      if (errno == EINVAL && offset == 0) return kTransferUnsupported;
+      if (errno != ENXIO) return kTransferFailed;
+      // No data to the end: a hole as far as the file still reaches.
+      struct stat st;
+      if (fstat(in, &st) != 0) return kTransferFailed;
+      long long end = st.st_size < size ? static_cast<long long>(st.st_size) : size;
+      if (end > offset) accounted += end - offset;
+      offset = end;
+      break;
+    }
+    off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0) return kTransferFailed;
+    long long end = hole < size ? static_cast<long long>(hole) : size;
+    if (data >= end) break;  // the file shrank below the data found
+    accounted += data - offset;
+    if (lseek(in, data, SEEK_SET) < 0 || lseek(out, data, SEEK_SET) < 0) return kTransferFailed;
+    long long before = accounted;
+    Transfer run = CopyRun(in, out, end - data, accounted, kernel);
+    if (run != kTransferred) return run;
+    offset = data + (accounted - before);
+    if (offset < end) break;  // the end came early: the count tells
+  }
+  if (offset == size && ftruncate(out, static_cast<off_t>(size)) != 0) return kTransferFailed;
+  return kTransferred;
+}
+
+// from is the source as opened; only a regular file with bytes is worth a
+// clone or a look for holes (a /proc file claims length 0), and only its
+// length at the open is copied.
+Transfer CopyBytes(int in, int out, const FileStamp& from, long long& accounted) {
+  bool kernel = true;
+  if (PendingExitSignal() != 0) return kTransferStopped;
+  if (!from.regular || from.size == 0) return CopyRun(in, out, kToTheEnd, accounted, kernel);
+#ifdef __linux__
+  if (CloneFile(in, out)) {
+    // The clone is the whole file as it is now; the destination's own
+    // length is checked after.
+    accounted = from.size;
+    return kTransferred;
+  }
+#endif
+  if (HasHoles(in)) {
+    Transfer result = CopyDataRegions(in, out, from.size, accounted, kernel);
+    if (result != kTransferUnsupported) return result;
+  }
+  return CopyRun(in, out, from.size, accounted, kernel);
+}
+
+#ifdef __linux__
+// The names of the source's extended attributes; a value is read into the
+// copy buffer, free once the bytes are written. The system bounds both.
+char AttributeNames[XATTR_LIST_MAX];
+static_assert(kCopyBufferSize >= XATTR_SIZE_MAX, "an attribute's value fits the copy buffer");
+
+// Gives out each extended attribute of in (ACLs are system.posix_acl_*
+// ones) that its file system and the user's rights take.
+void CopyExtendedAttributes(int in, int out) {
+  ssize_t length = flistxattr(in, AttributeNames, sizeof AttributeNames);
+  for (ssize_t at = 0; length > 0 && at < length;) {
+    const char* name = AttributeNames + at;
+    ssize_t size = fgetxattr(in, name, CopyBuffer, XATTR_SIZE_MAX);
+    if (size >= 0) (void)fsetxattr(out, name, CopyBuffer, static_cast<size_t>(size), 0);
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+  }
+}
+#endif
 
 int Descriptor(SystemHandle handle) { return static_cast<int>(handle); }
 
@@ -162,8 +276,11 @@ bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp) {
   return true;
 }
 
-DestinationCreation CreateCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp) {
-  int fd = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// As cp makes it: the source's permission bits for user, group and others,
+// less the umask, which the open applies itself.
+DestinationCreation CreateCopyDestination(const char* destination, const FileStamp& from, CopyDestination& out,
+                                          FileStamp& stamp) {
+  int fd = open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(from.permissions & 0777));
   if (fd < 0) return errno == EEXIST ? kDestinationExists : kDestinationFailed;
   out.handle = fd;
   if (ReadHandleStamp(fd, stamp)) return kDestinationCreated;
@@ -188,8 +305,9 @@ bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStam
 
 bool CutCopyDestination(const CopyDestination& out) { return ftruncate(Descriptor(out.handle), 0) == 0; }
 
-CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp& from) {
-  switch (CopyBytes(Descriptor(in), Descriptor(out.handle), from)) {
+CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp& from,
+                             long long& accounted) {
+  switch (CopyBytes(Descriptor(in), Descriptor(out.handle), from, accounted)) {
     case kTransferred: return kCopyDone;
     case kTransferStopped: return kCopyInterrupted;
     default: return kCopyIncomplete;
@@ -209,7 +327,31 @@ CopyResult FlushCopyDestination(const CopyDestination& out) {
   }
 }
 
-void KeepSourceAttributes(SystemHandle, const CopyDestination&, const FileStamp&, bool) {}
+// A copy keeps only the permission bits it was made with. A move keeps
+// what mv keeps across file systems, in its order: the extended
+// attributes (ACLs among them), the owner and group, the permission bits
+// whole (a change of owner clears set-user-ID), and the times as the
+// source had them when opened. What the destination's file system or the
+// user's rights refuse is left.
+void KeepSourceAttributes(SystemHandle in, const CopyDestination& out, const FileStamp& from, bool move) {
+  if (!move) return;
+  const int fd = Descriptor(out.handle);
+#ifdef __linux__
+  CopyExtendedAttributes(Descriptor(in), fd);
+#else
+  (void)in;
+#endif
+  int ignored = fchown(fd, static_cast<uid_t>(from.owner), static_cast<gid_t>(from.group));
+  if (ignored != 0) ignored = fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(from.group));
+  ignored = fchmod(fd, static_cast<mode_t>(from.permissions));
+  if (from.regular) {
+    const struct timespec times[2] = {
+        {static_cast<time_t>(from.accessedSeconds), static_cast<long>(from.accessedNanoseconds)},
+        {static_cast<time_t>(from.modifiedSeconds), static_cast<long>(from.modifiedNanoseconds)}};
+    ignored = futimens(fd, times);
+  }
+  (void)ignored;
+}
 
 bool CloseCopyDestination(CopyDestination& out) {
   const int fd = Descriptor(out.handle);

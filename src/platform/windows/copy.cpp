@@ -119,7 +119,8 @@ bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp) {
   return true;
 }
 
-DestinationCreation CreateCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp) {
+DestinationCreation CreateCopyDestination(const char* destination, const FileStamp&, CopyDestination& out,
+                                          FileStamp& stamp) {
   std::wstring wide;
   if (!WidenName(destination, wide)) return kDestinationFailed;
   HANDLE handle = OpenForCopy(wide, GENERIC_WRITE | DELETE, CREATE_NEW);
@@ -164,15 +165,21 @@ bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStam
 
 bool CutCopyDestination(const CopyDestination& out) { return CutToZero(HandleOf(out.handle)); }
 
-// Reads until the end of the file; a Ctrl-C (or the console's closing)
-// stops it between two blocks.
-CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp&) {
+// Reads the length the source had when opened, or until the end of the
+// file; a Ctrl-C (or the console's closing) stops it between two blocks.
+CopyResult TransferCopyBytes(SystemHandle in, const CopyDestination& out, const FileStamp& from,
+                             long long& accounted) {
   for (;;) {
     if (PendingExitSignal() != 0) return kCopyInterrupted;
+    DWORD want = kCopyBufferSize;
+    if (from.size > 0 && from.size - accounted < static_cast<long long>(want))
+      want = static_cast<DWORD>(from.size - accounted);
+    if (want == 0) return kCopyDone;
     DWORD n = 0;
-    if (!ReadFile(HandleOf(in), CopyBuffer, kCopyBufferSize, &n, nullptr)) return kCopyIncomplete;
+    if (!ReadFile(HandleOf(in), CopyBuffer, want, &n, nullptr)) return kCopyIncomplete;
     if (n == 0) return kCopyDone;
     if (!WriteWhole(HandleOf(out.handle), CopyBuffer, n)) return kCopyIncomplete;
+    accounted += n;
   }
 }
 
