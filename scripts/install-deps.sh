@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing KELVOR need, only
-# when one is missing. Works as root, or as a user with sudo.
+# when one is missing: install-deps.sh [--program]. With --program only
+# what building and running the program needs (scripts/try.sh). Works as
+# root, or as a user with sudo.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev arj
-          clang libclang-rt-dev groff-base dpkg-dev strace libncurses-dev locales
-          tmux screen xterm xvfb xdotool x11-apps fonts-dejavu-core
-          g++-mingw-w64-x86-64-posix googletest wine wine64)
-# The Windows build: MinGW-w64's compiler of the posix thread model,
-# GoogleTest's sources to build for it, and wine to run what it makes
-# (wine64 has the 64-bit loader, wine the wine command).
+program=(cmake ninja-build g++ libncurses-dev arj)
+# The tests: GoogleTest, libvterm, the real terminals, lintian for the
+# package; the Windows build: MinGW-w64's compiler of the posix thread
+# model, GoogleTest's sources to build for it, and wine to run what it
+# makes (wine64 has the 64-bit loader, wine the wine command).
+tests=(pkg-config libgtest-dev libgmock-dev libvterm-dev
+       clang libclang-rt-dev groff-base dpkg-dev lintian strace locales
+       tmux screen xterm xvfb xdotool x11-apps fonts-dejavu-core
+       g++-mingw-w64-x86-64-posix googletest wine wine64)
+case "${1:-}" in
+  --program) packages=("${program[@]}") ;;
+  "") packages=("${program[@]}" "${tests[@]}") ;;
+  *) echo "usage: install-deps.sh [--program]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

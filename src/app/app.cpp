@@ -79,7 +79,10 @@ int RunKelvor(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    platform::WriteOutput("KELVOR " KELVOR_VERSION "\n");
+    // The first line alone names the version, for scripts that read it.
+    platform::WriteOutput("KELVOR " KELVOR_VERSION "\n"
+                          "Copyright (C) 2026 The KELVOR developers\n"
+                          "MIT License: free software with NO WARRANTY, to the extent permitted by law.\n");
     return 0;
   }
   std::atexit(EndRun);

@@ -78,7 +78,16 @@ void DrawModel() {
 }
 
 void Suspend() {
-  HandOverTerminal();
+  // Stopped as at a signal's end: the screen drawn as it stands, then the
+  // terminal's own colours and the cursor on its last row, so that the
+  // shell's lines come below the screen.
+  if (Driver.raw) {
+    SendBells();
+    if (!Driver.tooSmall) DrawModel();
+    ResetDeviceColours();
+    PlaceCursorBelowScreen();
+    DropRawMode();
+  }
   SuspendDevice();
   // Continued: the terminal taken back and everything drawn again.
   TakeRawMode();

@@ -37,7 +37,12 @@ TEST_F(StartupTest, HelpAndVersionAloneAreOptionsAndEverythingElseIsAFile) {
   struct Case {
     std::vector<std::string> args;
     std::string out;
-  } cases[] = {{{"--help"}, kUsage}, {{"-h"}, kUsage}, {{"--version"}, "KELVOR 1.02\n"}};
+  } cases[] = {{{"--help"}, kUsage},
+               {{"-h"}, kUsage},
+               {{"--version"},
+                "KELVOR 1.02\n"
+                "Copyright (C) 2026 The KELVOR developers\n"
+                "MIT License: free software with NO WARRANTY, to the extent permitted by law.\n"}};
   for (const Case& c : cases) {
     Session s;
     ASSERT_TRUE(StartKelvor(s, c.args));

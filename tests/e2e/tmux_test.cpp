@@ -445,4 +445,49 @@ TEST_F(TmuxSession, TerminatingAStoppedBackgroundJobEndsItAsTheSignal) {
   EXPECT_NE(said.find("KELVOR task completed."), std::string::npos) << said;
 }
 
+
+// Ctrl-Z in an interactive shell: kelvor leaves the screen as at a
+// signal's end, with the cursor on the terminal's last row and the
+// terminal's own colours, so the shell's "Stopped" line and its prompt come
+// below the screen, not over the grid; fg draws the screen again.
+TEST_F(TmuxSession, CtrlZLeavesTheShellsLinesBelowTheScreen) {
+  if (!OnPath("bash")) GTEST_SKIP() << "bash is not installed";
+  const int rows = 30;
+  ASSERT_TRUE(tmux_.Start(root_, 80, rows, "xterm-256color", {"bash", "--norc", "--noprofile", "-i"},
+                          BaseEnv(root_)))
+      << tmux_.Error();
+  // A short name, so that the shell's Stopped line fits on one row.
+  ASSERT_EQ(symlink(KELVOR_BINARY, (root_ + "/k").c_str()), 0);
+  ASSERT_TRUE(tmux_.Type("PS1='$ '; cd " + ShellQuote(files_) + " && ../k " + kFileNames[0] + " " +
+                         kFileNames[1]));
+  ASSERT_TRUE(tmux_.Keys({"Enter"}));
+  ASSERT_TRUE(Reach(InGrid(0, {}), 10000)) << "the first screen";
+  ASSERT_TRUE(tmux_.Keys({"C-z"}));
+  auto rowOf = [](const Capture& c, const std::string& text) {
+    for (int r = 1; r <= c.rows; r++)
+      if (c.Row(r).find(text) != std::string::npos) return r;
+    return 0;
+  };
+  ASSERT_TRUE(Reach([&](const Capture& c) -> std::string {
+    const int stopped = rowOf(c, "Stopped");
+    if (stopped == 0) return "no Stopped line";
+    if (c.Row(c.cursorRow).substr(0, 2) != "$ ") return "no prompt on the cursor's row";
+    return "";
+  })) << "the shell's lines after Ctrl-Z";
+  const Capture c = tmux_.Last();
+  const int stopped = rowOf(c, "Stopped"), frame = rowOf(c, kFrame);
+  ASSERT_GT(frame, 20) << "the screen's frame is gone\n" << tmux_.LastDump();
+  EXPECT_GT(stopped, frame + 2) << "the Stopped line below the command window\n" << tmux_.LastDump();
+  EXPECT_GT(c.cursorRow, stopped) << "the prompt after the Stopped line\n" << tmux_.LastDump();
+  EXPECT_EQ(CellsFailing(c, stopped, 1, 80, [](const Cell& cell) { return cell.bg == Colour{}; }), "")
+      << "the Stopped line in the terminal's own colours\n" << tmux_.LastDump();
+  EXPECT_EQ(TrimRight(Cells(c, frame + 2, 43, 37)), "TAB toggles to command window")
+      << "the screen's last row stands\n" << tmux_.LastDump();
+  EXPECT_EQ(Cells(c, frame - 20, 1, 9), kFileNames[0]) << "the grid stands\n" << tmux_.LastDump();
+
+  ASSERT_TRUE(tmux_.Type("fg"));
+  ASSERT_TRUE(tmux_.Keys({"Enter"}));
+  EXPECT_TRUE(Reach(InGrid(0, {}))) << "the screen drawn again";
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, unpacks it into a scratch
-# root, checks the hardening of the program and runs the installed program:
-# deb.sh BUILD_DIR
+# Builds the Debian package from a build folder, has lintian check it,
+# unpacks it into a scratch root, checks its documents and the hardening of
+# the program and runs the installed program: deb.sh BUILD_DIR
 set -eu
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
@@ -15,6 +15,50 @@ esac
 dpkg -x "$deb" "$scratch/root"
 installed=$scratch/root/usr/bin/kelvor
 [ -x "$installed" ] || { echo "no program in the package"; exit 1; }
+static=false
+grep -Eiqx 'KELVOR_STATIC:BOOL=(ON|1|TRUE|YES|Y)' "$build/CMakeCache.txt" && static=true
+
+# Debian's own checks: no error and no warning. What a static link brings
+# with it by design (the C library and terminfo inside, and a static PIE
+# that reads as a library) is allowed in a KELVOR_STATIC build alone.
+command -v lintian >/dev/null || { echo "lintian is not installed (Debian: lintian)"; exit 1; }
+lintian -I -E --pedantic "$deb" >"$scratch/lintian" 2>"$scratch/lintian.err" && lintian_status=0 || lintian_status=$?
+if [ $lintian_status -ne 0 ] && ! grep -q '^E: ' "$scratch/lintian"; then
+  echo "lintian failed (status $lintian_status):"; cat "$scratch/lintian" "$scratch/lintian.err"; exit 1
+fi
+allowed='^$'
+$static && allowed=': (embedded-library|shared-library-lacks-prerequisites) '
+if grep -E '^[EW]: ' "$scratch/lintian" | grep -Evq "$allowed"; then
+  echo "lintian's errors and warnings:"; grep -E '^[EW]: ' "$scratch/lintian" | grep -Ev "$allowed"; exit 1
+fi
+lintian_tags=$(grep -c '^[A-Z]: ' "$scratch/lintian" || true)
+[ "$lintian_tags" -eq 0 ] || { echo "lintian's tags that do not fail the test:"; cat "$scratch/lintian"; }
+
+# The documents: the copyright file in the machine-readable format naming
+# the licence, the changelog of this version, the manual page of this
+# version; both compressed with gzip -9n (no name, no time), and a
+# Description whose lines dpkg indents once, so that it reads as a
+# paragraph.
+doc=$scratch/root/usr/share/doc/kelvor
+version=$("$installed" --version | head -1)
+version=${version#KELVOR }
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  { echo "the copyright file is not in the machine-readable format"; exit 1; }
+grep -qx 'License: Expat' "$doc/copyright" || { echo "the copyright file names no MIT (Expat) licence"; exit 1; }
+for file in "$doc/changelog.gz" "$scratch/root/usr/share/man/man1/kelvor.1.gz"; do
+  [ -f "$file" ] || { echo "no ${file#"$scratch/root"}"; exit 1; }
+  # The header: flags (byte 3) without FNAME, mtime (bytes 4-7) zero,
+  # extra flags (byte 8) 2 for the best compression.
+  header=$(od -An -tu1 -N9 "$file" | tr -s ' ' | sed 's/^ //')
+  case "$header" in
+    "31 139 8 0 0 0 0 0 2") ;;
+    *) echo "${file#"$scratch/root"} not made by gzip -9n: header $header"; exit 1 ;;
+  esac
+done
+zcat "$doc/changelog.gz" | head -1 | grep -q "^kelvor ($version) " || { echo "the changelog lacks $version"; exit 1; }
+zcat "$scratch/root/usr/share/man/man1/kelvor.1.gz" | grep '^\.TH ' | grep -qF "\"KELVOR $version\"" ||
+  { echo "the manual page does not name KELVOR $version"; exit 1; }
+dpkg-deb -f "$deb" Description | sed 1d | grep -q '^  ' && { echo "the Description is indented twice:"; dpkg-deb -f "$deb" Description; exit 1; }
 
 # The default build links the C library and terminfo as shared libraries
 # and the C++ run-time in (g++), and the package depends on their
@@ -22,7 +66,7 @@ installed=$scratch/root/usr/bin/kelvor
 # depends on nothing.
 depends=$(dpkg-deb -f "$deb" Depends)
 needed=$(readelf -dW "$installed" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-if grep -Eiqx 'KELVOR_STATIC:BOOL=(ON|1|TRUE|YES|Y)' "$build/CMakeCache.txt"; then
+if $static; then
   readelf -lW "$installed" | grep -q ' INTERP ' && { echo "a static program has a program interpreter"; exit 1; }
   [ -z "$needed" ] || { echo "a static program needs shared libraries:" $needed; exit 1; }
   [ -z "$depends" ] || { echo "a static program depends on: $depends"; exit 1; }
@@ -74,10 +118,9 @@ else
   [ "$fortified" -gt 0 ] || { echo "no function of KELVOR calls a fortified (__*_chk) function"; exit 1; }
 fi
 
-[ -f "$scratch/root/usr/share/man/man1/kelvor.1" ] || { echo "no manual page"; exit 1; }
 "$installed" --help >"$scratch/usage" || { echo "--help failed"; exit 1; }
 "$build/kelvor" --help | cmp - "$scratch/usage" || { echo "installed usage text differs"; exit 1; }
 head -2 "$scratch/usage" | grep -qx 'KELVOR [0-9.]* menu/directory for ARJ.EXE' || { echo "bad first line"; exit 1; }
 [ "$("$installed" --version)" = "$("$build/kelvor" --version)" ] || exit 1
-echo "package $(basename "$deb"), $(stat -c %s "$deb") bytes, Depends: ${depends:-none};" \
+echo "package $(basename "$deb"), $(stat -c %s "$deb") bytes, Depends: ${depends:-none}, $lintian_tags lintian tags;" \
   "$protected functions of KELVOR with a stack protector, $fortified with fortified calls"
