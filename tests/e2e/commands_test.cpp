@@ -185,6 +185,22 @@ TEST_P(CommandPosixTest, ArchiveThatIsNoRegularFileGetsThePlainLine) {
   EXPECT_EQ(runs[2].args, (std::vector<std::string>{"ARJ", "x", "-v", "W.ARJ"})) << "a link is followed";
 }
 
+// A name written decomposed shows as its precomposed characters, and the
+// archiver gets it as its bytes on disk.
+TEST_P(CommandTest, DecomposedNameShowsComposedAndGoesAsItsBytes) {
+  const std::string name = "cafe\xcc\x81.ARJ";
+  MakeFile(name);
+  Session s;
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s, {name}, {"Space"}, FakeArj()));
+  EXPECT_EQ(v.Row(3).substr(0, std::string("café.ARJ      ").size()), "café.ARJ      ");
+  ASSERT_TRUE(RunCommand(s, "List"));
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  std::vector<ArjRun> runs = ArjRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "l", name}));
+}
+
 TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
   {
     Session s;
