@@ -234,9 +234,9 @@ void RunArchiverOnEach(char letter) {
     const char* argv[6] = {"ARJ", command};
     int argc = 2;
     char shownSwitches[16] = "";
-    for (int s = 0; s < switchCount; s++) {
+    for (int s = 0, used = 0; s < switchCount; s++) {
       argv[argc++] = switches[s];
-      std::strcat(std::strcat(shownSwitches, " "), switches[s]);
+      used += std::snprintf(shownSwitches + used, sizeof shownSwitches - used, " %s", switches[s]);
     }
     Print("ARJ %c%s %s%s\n", letter, shownSwitches, shown, shownDirectory);
     argv[argc++] = archive;

@@ -233,7 +233,9 @@ TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
 }
 
 TEST_P(CommandPosixTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
-  const std::string cant = "\nKELVOR can't run the archiver arj: No such file or directory\n";
+  const std::string cant =
+      "\nKELVOR can't run the archiver arj: No such file or directory\n"
+      "ARJ is not installed or not along PATH (on Debian: apt-get install arj)\n";
   std::string empty = Path("empty");
   mkdir(empty.c_str(), 0755);
   {

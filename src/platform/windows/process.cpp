@@ -118,7 +118,8 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   std::wstring program;
   if (!FindProgram(file, program)) {
     char text[160];
-    std::snprintf(text, sizeof text, "no %s.exe or %s32.exe along PATH", file, file);
+    std::snprintf(text, sizeof text, "no %s.exe or %s32.exe along PATH\nPut ARJ for Windows (ARJ32) in a folder along PATH",
+                  file, file);
     SetError(error, size, text);
     return -1;
   }
