@@ -120,7 +120,9 @@ void RunArchiver(const char* const* argv) {
   char reason[256];
   int status = platform::RunProgram(kArchiverFile, argv, reason, sizeof reason);
   if (status < 0) {
+    const bool missing = errno == ENOENT;
     Print("\nKELVOR can't run the archiver %s: %s\n", kArchiverFile, reason);
+    if (missing) Print("%s\n", platform::kArchiverAdvice);
     NoteFailure();
   } else if (status > 0) {
     NoteFailure(status);

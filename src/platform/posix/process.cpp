@@ -84,11 +84,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   posix_spawnattr_destroy(&attr);
 
   int result = -1;
-  if (failure == ENOENT && error && size > 0) {
-    // No such program along PATH: say how to get it.
-    std::snprintf(error, size, "%s\nARJ is not installed or not along PATH (on Debian: apt-get install arj)",
-                  std::strerror(failure));
-  } else if (failure != 0) {
+  if (failure != 0) {
     SetError(error, size, failure);
   } else {
     bool forwarded = false;
@@ -120,8 +116,11 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   if (tstpChanged) sigaction(SIGTSTP, &oldTstp, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   sigaction(SIGINT, &oldInt, nullptr);
+  if (failure != 0) errno = failure;
   return result;
 }
+
+const char kArchiverAdvice[] = "ARJ is not installed or not along PATH (on Debian: apt-get install arj)";
 bool ArchiverCanName(const char*) { return true; }
 
 }  // namespace platform
