@@ -233,7 +233,7 @@ void RunArchiverOnEach(char letter) {
     char shown[kPathRoom];
     platform::MakePrintableName(archive, shown, sizeof shown);
     // Each switch right after the command letter, as passed.
-    const char* argv[6] = {"ARJ", command};
+    const char* argv[7] = {"ARJ", command};  // two switches, the archive, the directory, the end
     int argc = 2;
     char shownSwitches[16] = "";
     for (int s = 0, used = 0; s < switchCount; s++) {
