@@ -195,6 +195,14 @@ TEST_P(CommandTest, DecomposedNameShowsComposedAndGoesAsItsBytes) {
   ASSERT_TRUE(StartInMenu(s, {name}, {"Space"}, FakeArj()));
   EXPECT_EQ(v.Row(3).substr(0, std::string("café.ARJ      ").size()), "café.ARJ      ");
   ASSERT_TRUE(RunCommand(s, "List"));
+  if (TheBuild() == Build::Wine) {
+    // The archiver's code pages have no U+0301: the name is refused, as
+    // any name they cannot spell.
+    EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+    EXPECT_NE(Stdout().find("ARJ would not take that name as it is"), std::string::npos) << Stdout();
+    EXPECT_TRUE(ArjRuns().empty());
+    return;
+  }
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   std::vector<ArjRun> runs = ArjRuns();
   ASSERT_EQ(runs.size(), 1u);
