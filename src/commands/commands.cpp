@@ -17,6 +17,7 @@
 #include "screen/lineedit.h"
 #include "screen/textscreen.h"
 #include "text/characters.h"
+#include "commands/archiveheader.h"
 #include "commands/output.h"
 
 namespace commands {
@@ -97,13 +98,31 @@ void CheckMarkedNamesForArchiver() {
   if (refused) std::exit(1);
 }
 
+// The switches a marked archive needs for the command letter l, e or x,
+// as its main header tells: a volume of a set is read to the set's end
+// (-v), and for a garbled one the archiver asks the password on the
+// terminal (-g?). None where the header cannot be read: the archiver then
+// gives its own answer. Returns how many it put in switches.
+int ChooseArchiveSwitches(const char* name, char letter, const char* switches[2]) {
+  static unsigned char header[kMainHeaderRoom];
+  long length = platform::ReadFileStart(name, header, sizeof header);
+  unsigned char flags = 0;
+  if (length <= 0 || !ReadMainHeaderFlags(header, static_cast<size_t>(length), flags)) return 0;
+  int count = 0;
+  if (flags & kVolumeFlag) switches[count++] = "-v";
+  if ((flags & kGarbledFlag) && letter != 'l') switches[count++] = "-g?";
+  return count;
+}
+
 // Runs the archiver; a failure to start it is told, and a failure of its
 // own is the run's status.
 void RunArchiver(const char* const* argv) {
   char reason[256];
   int status = platform::RunProgram(kArchiverFile, argv, reason, sizeof reason);
   if (status < 0) {
+    const bool missing = errno == ENOENT;
     Print("\nKELVOR can't run the archiver %s: %s\n", kArchiverFile, reason);
+    if (missing) Print("%s\n", platform::kArchiverAdvice);
     NoteFailure();
   } else if (status > 0) {
     NoteFailure(status);
@@ -209,10 +228,22 @@ void RunArchiverOnEach(char letter) {
     CutToBareName(*cell);
     char archive[kPathRoom];
     MakeArchiveArgument(cell->name, archive, sizeof archive);
+    const char* switches[2] = {};
+    const int switchCount = ChooseArchiveSwitches(cell->name, letter, switches);
     char shown[kPathRoom];
     platform::MakePrintableName(archive, shown, sizeof shown);
-    Print("ARJ %c %s%s\n", letter, shown, shownDirectory);
-    const char* argv[] = {"ARJ", command, archive, directory[0] ? directory : nullptr, nullptr};
+    // Each switch right after the command letter, as passed.
+    const char* argv[7] = {"ARJ", command};  // two switches, the archive, the directory, the end
+    int argc = 2;
+    char shownSwitches[16] = "";
+    for (int s = 0, used = 0; s < switchCount; s++) {
+      argv[argc++] = switches[s];
+      used += std::snprintf(shownSwitches + used, sizeof shownSwitches - used, " %s", switches[s]);
+    }
+    Print("ARJ %c%s %s%s\n", letter, shownSwitches, shown, shownDirectory);
+    argv[argc++] = archive;
+    if (directory[0]) argv[argc++] = directory;
+    argv[argc] = nullptr;
     RunArchiver(argv);
     EndIfSignalled();
   }

@@ -8,8 +8,12 @@ namespace platform {
 // with argv (argv[0] its name for itself) and waits for it. While it runs,
 // SIGINT and SIGQUIT are left to it; a terminating signal to us is passed
 // on to it. Returns its exit status (128 + signal when a signal ended it),
-// or -1 when it could not be started, with the reason in error.
+// or -1 when it could not be started, with the reason in error and errno
+// ENOENT when no such program is along PATH.
 int RunProgram(const char* file, const char* const* argv, char* error, size_t size);
+
+// How to get the archiver, told when it is not along PATH: one line.
+extern const char kArchiverAdvice[];
 
 // Whether the archiver can be given the name (UTF-8) as itself, as an
 // argument and as a line of its list: always here, where names are bytes;

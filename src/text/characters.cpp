@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "text/compose.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 #include "text/widths.h"
@@ -58,8 +59,10 @@ int EncodeInLocale(char32_t u, char* out) {
 namespace {
 
 // Stores what a decoded character shows as at out[count] (and the right
-// half of one two columns wide after it); returns the cells it takes.
-int StoreShown(char32_t cp, char32_t* out, int count, int max) {
+// half of one two columns wide after it); returns the cells it takes, and
+// in itself whether it shows as itself.
+int StoreShown(char32_t cp, char32_t* out, int count, int max, bool& itself) {
+  itself = true;
   char32_t shown;
   if (cp < 0x20 || cp == 0x7F) {
     shown = Cp437ToUnicode(static_cast<unsigned char>(cp));
@@ -76,8 +79,49 @@ int StoreShown(char32_t cp, char32_t* out, int count, int max) {
       return 2;
     }
   }
+  itself = shown == cp;
   if (count < max) out[count] = shown;
   return 1;
+}
+
+// The base character last stored, and the marks that followed it: they
+// take no cell of their own, and show composed with it.
+struct PendingBase {
+  int at = -1;  // its cell, -1 for none
+  char32_t base = 0;
+  char32_t marks[kMarkRoom];
+  int count = 0;
+};
+
+// Puts the precomposed character of the pending base and its marks in the
+// base's cell where there is one of the same width; the marks go either
+// way. Then no base is pending.
+void ComposePending(PendingBase& pending, char32_t* out, int max) {
+  if (pending.at >= 0 && pending.at < max && pending.count > 0) {
+    char32_t composed = ComposeForScreen(pending.base, pending.marks, pending.count);
+    if (composed != pending.base && CharacterWidth(composed) == CharacterWidth(pending.base))
+      out[pending.at] = composed;
+  }
+  pending.at = -1;
+  pending.count = 0;
+}
+
+// Stores a decoded character at out[count] as StoreShown does; a
+// combining mark after a character shown as itself joins that character.
+// Returns the cells it takes.
+int StoreCharacter(char32_t cp, PendingBase& pending, char32_t* out, int count, int max) {
+  if (pending.at >= 0 && IsCombiningMark(cp)) {
+    if (pending.count < kMarkRoom) pending.marks[pending.count++] = cp;
+    return 0;
+  }
+  ComposePending(pending, out, max);
+  bool itself = false;
+  int cells = StoreShown(cp, out, count, max, itself);
+  if (itself) {
+    pending.at = count;
+    pending.base = cp;
+  }
+  return cells;
 }
 
 }  // namespace
@@ -86,18 +130,21 @@ int DecodeForScreen(const char* bytes, char32_t* out, int max) {
   if (CharsetInUse == Charset::kLocale) return DecodeLocaleForScreen(bytes, out, max);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   int count = 0;
+  PendingBase pending;
   while (*p) {
     char32_t cp;
     int len = DecodeUtf8(p, cp);
     if (len == 0) {
+      ComposePending(pending, out, max);
       if (count < max) out[count] = kSubstitute;
       count++;
       p++;
       continue;
     }
-    count += StoreShown(cp, out, count, max);
+    count += StoreCharacter(cp, pending, out, count, max);
     p += len;
   }
+  ComposePending(pending, out, max);
   return count;
 }
 
@@ -105,21 +152,24 @@ int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
   size_t left = std::strlen(bytes);
   int count = 0;
+  PendingBase pending;
   while (left > 0) {
     char32_t u = 0;
     size_t len = DecodeInLocale(p, left, u);
     if (len == kInvalid || len == kIncomplete || len == 0) {
       // A byte that starts no character of the set.
+      ComposePending(pending, out, max);
       if (count < max) out[count] = kSubstitute;
       count++;
       p++;
       left--;
       continue;
     }
-    count += StoreShown(u, out, count, max);
+    count += StoreCharacter(u, pending, out, count, max);
     p += len;
     left -= len;
   }
+  ComposePending(pending, out, max);
   return count;
 }
 

@@ -62,8 +62,11 @@ constexpr char32_t kCutMark = 0x2026;
 // Turns bytes (a name or path in CharsetInUse) into at most max cells for
 // the screen: control characters as their code page 437 glyphs, a
 // character two columns wide as itself and kWideTail, bytes that do not
-// decode and characters of no width as the substitute glyph. Returns the
-// number of cells the whole text takes; only the first max are stored.
+// decode and characters of no width as the substitute glyph. Combining
+// marks after a character shown as itself take no cell: the character
+// shows as the precomposed one NFC makes of them where there is one, else
+// alone. Returns the number of cells the whole text takes; only the first
+// max are stored.
 int DecodeForScreen(const char* bytes, char32_t* out, int max);
 // The same with the bytes decoded by the current locale (mbrtowc).
 int DecodeLocaleForScreen(const char* bytes, char32_t* out, int max);

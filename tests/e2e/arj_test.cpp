@@ -181,6 +181,88 @@ TEST_F(ArjTest, ArchiversFailureIsTheRunsStatus) {
   EXPECT_FALSE(Exists(Path(kScratch)));
 }
 
+// Bytes that do not compress, the same in every run.
+std::string Noise(size_t size) {
+  std::string noise(size, '\0');
+  unsigned state = 1;
+  for (char& b : noise) b = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  return noise;
+}
+
+// A set of volumes (VOL.arj, VOL.a01 to VOL.a03) is read whole: arj asks
+// before each next volume, on the terminal, and the user answers y ENTER.
+TEST_F(ArjTest, VolumeSetIsReadWholeAfterArjsQuestions) {
+  struct Case {
+    const char* command;
+    const char* word;  // the archiver's
+  } cases[] = {{"List", "l"}, {"Extract", "e"}, {"Xtract", "x"}};
+  const std::string big = Noise(200000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    FreshDir();
+    MakeFile("BIG.BIN", big);
+    Arj({"a", "-y", "-v60K", "VOL", "BIG.BIN"}, dir_);
+    std::remove(Path("BIG.BIN").c_str());
+    ASSERT_TRUE(Exists(Path("VOL.a03")));
+    mkdir(Path("OUT").c_str(), 0755);
+    Session s;
+    ASSERT_TRUE(StartInMenu(s, {"VOL.arj", "VOL.a01", "VOL.a02", "VOL.a03"}, {"Space"}, {kSystemPath},
+                            /*toPty=*/true));
+    ASSERT_TRUE(RunCommand(s, c.command, "OUT"));
+    for (int volume = 1; volume <= 3; volume++) {
+      ASSERT_TRUE(s.WaitForText("OK to process next volume (" + std::to_string(volume) + ")?", 20000));
+      s.SendKey("y");
+      s.SendKey("Enter");
+    }
+    EXPECT_EQ(s.WaitExit(20000), 0) << s.Dump();
+    const std::string list = std::string(c.word) == "l" ? "" : " OUT/";
+    EXPECT_NE(s.Output().find(std::string("ARJ ") + c.word + " -v VOL.arj" + list + "\r\n"), std::string::npos)
+        << s.Output();
+    if (list.empty())
+      EXPECT_NE(s.Output().find("4 files     200000"), std::string::npos) << s.Output();
+    else
+      EXPECT_TRUE(ReadFile(Path("OUT/BIG.BIN")) == big) << ReadFile(Path("OUT/BIG.BIN")).size() << " bytes";
+  }
+}
+
+// A garbled archive: arj asks the password on the terminal; the right one
+// extracts the file, a wrong one gives arj's failure status.
+TEST_F(ArjTest, PasswordArchiveExtractsWithThePasswordTypedAtArjsPrompt) {
+  // The status arj gives for a wrong password on its own.
+  Arj({"a", "-gsecret", "G", "A.EXE"}, dir_);
+  std::remove(Path("A.EXE").c_str());
+  std::string direct;
+  const int wrongStatus = RunArj({"e", "-gwrong", "G.arj"}, dir_, &direct);
+  ASSERT_GT(wrongStatus, 0) << direct;
+  struct Case {
+    const char* command;
+    const char* word;
+    const char* password;
+    int status;
+  } cases[] = {{"Extract", "e", "secret", 0}, {"Xtract", "x", "secret", 0}, {"Extract", "e", "wrong", wrongStatus}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " with " + c.password);
+    FreshDir();
+    MakeFile("A.EXE", kAContents);
+    Arj({"a", "-gsecret", "G", "A.EXE"}, dir_);
+    std::remove(Path("A.EXE").c_str());
+    mkdir(Path("OUT").c_str(), 0755);
+    Session s;
+    ASSERT_TRUE(StartInMenu(s, {"G.arj"}, {"Space"}, {kSystemPath}, /*toPty=*/true));
+    ASSERT_TRUE(RunCommand(s, c.command, "OUT"));
+    ASSERT_TRUE(s.WaitForText("Enter garble password:", 20000));
+    s.Send(c.password);
+    s.SendKey("Enter");
+    EXPECT_EQ(s.WaitExit(20000), c.status) << s.Dump();
+    EXPECT_NE(s.Output().find(std::string("ARJ ") + c.word + " -g? G.arj OUT/\r\n"), std::string::npos)
+        << s.Output();
+    if (c.status == 0)
+      EXPECT_EQ(ReadFile(Path("OUT/A.EXE")), kAContents);
+    else
+      EXPECT_NE(ReadFile(Path("OUT/A.EXE")), kAContents);
+  }
+}
+
 // arj crashes when it has no PATH; kelvor hands it the system's default.
 TEST_F(ArjTest, ListRunsWithPathUnset) {
   Arj({"a", "-y", "PACK", "A.EXE"}, dir_);

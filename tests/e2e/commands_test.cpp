@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "../support/arjheader.h"
 #include "fake_arj_log.h"
 #include "kelvor_run.h"
 
 namespace e2e {
 namespace {
+
+using test_support::ArjArchiveStart;
 
 class CommandTest : public KelvorBuildTest {
  protected:
@@ -104,6 +107,108 @@ TEST_P(CommandTest, ListExtractAndXtractRunOncePerMarkedArchiveInGridOrder) {
   }
 }
 
+// The main header of each marked archive decides its switches: -v for a
+// volume of a set, -g? for a garbled archive where its files are
+// extracted; a file whose header cannot be read gets the plain line.
+TEST_P(CommandTest, ArchiveHeaderFlagsAddVolumeAndPasswordSwitches) {
+  const std::string volume = ArjArchiveStart(0x14), garbled = ArjArchiveStart(0x11);
+  const std::string plain = ArjArchiveStart(0x10);
+  std::string broken = volume;
+  broken[47] ^= 1;  // in its CRC-32
+  struct File {
+    const char* name;
+    std::string bytes;
+    const char* listed;     // the switches of List
+    const char* extracted;  // those of Extract and Xtract
+  } files[] = {
+      {"P.ARJ", plain, "", ""},
+      {"V.ARJ", volume, " -v", " -v"},
+      {"G.ARJ", garbled, "", " -g?"},
+      {"B.ARJ", ArjArchiveStart(0x15), " -v", " -v -g?"},
+      {"J.ARJ", "not an archive", "", ""},
+      {"S.ARJ", volume.substr(0, 30), "", ""},  // cut inside its header
+      {"C.ARJ", broken, "", ""},
+      {"E.ARJ", "", "", ""},
+  };
+  struct Case {
+    const char* name;
+    const char* command;  // the archiver's
+  } cases[] = {{"List", "l"}, {"Extract", "e"}, {"Xtract", "x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDir();
+    std::vector<std::string> names;
+    for (const File& f : files) {
+      MakeFile(f.name, f.bytes);
+      names.push_back(f.name);
+    }
+    Session s;
+    ASSERT_TRUE(StartInMenu(s, names, Marks(static_cast<int>(names.size())), FakeArj()));
+    ASSERT_TRUE(RunCommand(s, c.name, "OUT"));
+    EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+    const bool list = std::string(c.name) == "List";
+    std::string expected = "\n\n";
+    std::vector<ArjRun> runs = ArjRuns();
+    ASSERT_EQ(runs.size(), std::size(files));
+    for (size_t i = 0; i < std::size(files); i++) {
+      const File& f = files[i];
+      std::string line = std::string(c.command) + (list ? f.listed : f.extracted) + " " + f.name +
+                         (list ? "" : " OUT/");
+      expected += "ARJ " + line + "\nfake arj: " + line + "\n";
+      std::vector<std::string> args;
+      for (std::istringstream words("ARJ " + line); !words.eof();) {
+        std::string word;
+        words >> word;
+        args.push_back(word);
+      }
+      EXPECT_EQ(runs[i].args, args) << f.name;
+    }
+    EXPECT_EQ(Stdout(), expected + kClosing);
+  }
+}
+
+// A FIFO or a dangling link in the grid: its header is not read (nothing
+// waits on a FIFO), and the archiver gets the plain line.
+TEST_P(CommandPosixTest, ArchiveThatIsNoRegularFileGetsThePlainLine) {
+  ASSERT_EQ(mkfifo(Path("F.ARJ").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("missing", Path("L.ARJ").c_str()), 0);
+  MakeFile("V.ARJ", ArjArchiveStart(0x14));
+  ASSERT_EQ(symlink("V.ARJ", Path("W.ARJ").c_str()), 0);
+  Session s;
+  ASSERT_TRUE(StartInMenu(s, {"F.ARJ", "L.ARJ", "W.ARJ"}, Marks(3), FakeArj()));
+  ASSERT_TRUE(RunCommand(s, "Xtract", ""));
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  std::vector<ArjRun> runs = ArjRuns();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "x", "F.ARJ"}));
+  EXPECT_EQ(runs[1].args, (std::vector<std::string>{"ARJ", "x", "L.ARJ"}));
+  EXPECT_EQ(runs[2].args, (std::vector<std::string>{"ARJ", "x", "-v", "W.ARJ"})) << "a link is followed";
+}
+
+// A name written decomposed shows as its precomposed characters, and the
+// archiver gets it as its bytes on disk.
+TEST_P(CommandTest, DecomposedNameShowsComposedAndGoesAsItsBytes) {
+  const std::string name = "cafe\xcc\x81.ARJ";
+  MakeFile(name);
+  Session s;
+  ScreenView v(s);
+  ASSERT_TRUE(StartInMenu(s, {name}, {"Space"}, FakeArj()));
+  EXPECT_EQ(v.Row(3).substr(0, std::string("café.ARJ      ").size()), "café.ARJ      ");
+  ASSERT_TRUE(RunCommand(s, "List"));
+  if (TheBuild() == Build::Wine) {
+    // The archiver's code pages have no U+0301: the name is refused, as
+    // any name they cannot spell.
+    EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+    EXPECT_NE(Stdout().find("ARJ would not take that name as it is"), std::string::npos) << Stdout();
+    EXPECT_TRUE(ArjRuns().empty());
+    return;
+  }
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  std::vector<ArjRun> runs = ArjRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "l", name}));
+}
+
 TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
   {
     Session s;
@@ -136,7 +241,9 @@ TEST_P(CommandTest, NamesThatLookLikeSwitchesOrListsGoAsDotSlash) {
 }
 
 TEST_P(CommandPosixTest, MissingArchiverIsToldAndTheRunEndsWithStatus1) {
-  const std::string cant = "\nKELVOR can't run the archiver arj: No such file or directory\n";
+  const std::string cant =
+      "\nKELVOR can't run the archiver arj: No such file or directory\n"
+      "ARJ is not installed or not along PATH (on Debian: apt-get install arj)\n";
   std::string empty = Path("empty");
   mkdir(empty.c_str(), 0755);
   {

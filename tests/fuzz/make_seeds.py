@@ -1,12 +1,25 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fuzz targets into corpus/<target>/."""
 import os
+import struct
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 
 # Bytes that stand for extended keys in fuzz_input.h.
 HOME, END, LEFT, RIGHT, INS, DEL, UP, DOWN, PGUP, PGDN, F1 = range(0xF0, 0xFB)
 ESC, TAB, ENTER, BS = 27, 9, 13, 0
+
+def crc32(data):
+    return zlib.crc32(data) & 0xFFFFFFFF
+
+
+def arj_start(flags):
+    """The start of an archive as arj writes it: its main header with these flags."""
+    basic = bytes([34, 11, 1, 2, flags, 0, 2, 0x51]) + bytes(26) + b"T.arj\x00\x00"
+    return (b"\x60\xea" + struct.pack("<H", len(basic)) + basic + struct.pack("<I", crc32(basic))
+            + b"\x00\x00")
+
 
 seeds = {
     "keys": [
@@ -45,6 +58,15 @@ seeds = {
         bytes([0, 3, 10, 20, 70, 2, 12]) + b"line\x00wrap\xcd\xba\x1b" + bytes([7, 1, 2, 2, 7]),
         bytes([4, 14, 5, 1, 3, 4, 2, 0x41, 3, 0, 5, 0x10, 6, 0x20, 7, 6, 0, 7, 8, 7]),
         bytes([0, 1, 1, 25, 80, 2, 60]) + b"\x00" * 60 + bytes([7, 9, 7, 6, 1, 7]),
+    ],
+    # First byte odd: the rest wrapped as a basic header with its CRC-32;
+    # even: the rest as the file's first bytes.
+    "archiveheader": [
+        b"\x01" + bytes([34, 11, 1, 2, 0x14, 0, 2, 0x51]) + bytes(26) + b"VOL.arj\x00\x00",
+        b"\x01" + bytes([7, 11, 1, 2, 0x11, 0, 2]),
+        b"\x00" + arj_start(0x15),
+        b"\x00\x60\xea\x29\x00\x22\x0b",
+        b"\x00not an archive",
     ],
 }
 

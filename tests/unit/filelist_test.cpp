@@ -244,7 +244,9 @@ TEST_F(BuildFileListTest, CellsCoverFifteenColumnsWhateverTheNameHolds) {
       {"bad\xff\xfe", "bad��          "},
       {"wide\xe4\xb8\xad", "wide中         "},
       {"日本語のファイル名.txt", "日本語のファ…  "},
-      {"e\xcc\x81t\xc3\xa9", "e�té           "},
+      {"e\xcc\x81t\xc3\xa9", "été            "},  // decomposed as macOS writes it
+      {"re\xcc\x81sume\xcc\x81-de\xcc\x81" "cembre.txt", "résumé-décemb… "},
+      {"\xcc\x81q\xcc\x81", "�q             "},  // a mark with no base; none composed
       {"tab\there", "tab○here       "},
       {"A.EXE", "A.EXE          "},
   };

@@ -53,6 +53,14 @@ TEST(LayoutTest, LongDirectoryShowsItsEndAfterACutMark) {
   EXPECT_EQ(rule, "──── … " + std::string(61, 'x') + " " + Repeat("─", 11));
 }
 
+TEST(LayoutTest, DecomposedDirectoryNameShowsItsPrecomposedCharacters) {
+  EXPECT_EQ(RuleFor("/home/cafe\xcc\x81"), "──── /home/café " + Repeat("─", 64));
+  // Cut by the cells the characters take, not by their bytes.
+  std::string name = "/";
+  for (int i = 0; i < 70; i++) name += "e\xcc\x81";
+  EXPECT_EQ(RuleFor(name.c_str()), "──── …" + Repeat("é", 62) + " " + Repeat("─", 11));
+}
+
 TEST(LayoutTest, DirectoryThatCannotBeToldShowsAQuestionMark) {
   EXPECT_EQ(RuleFor(nullptr), "──── ? " + Repeat("─", 73));
 }

@@ -116,8 +116,11 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   if (tstpChanged) sigaction(SIGTSTP, &oldTstp, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   sigaction(SIGINT, &oldInt, nullptr);
+  if (failure != 0) errno = failure;
   return result;
 }
+
+const char kArchiverAdvice[] = "ARJ is not installed or not along PATH (on Debian: apt-get install arj)";
 bool ArchiverCanName(const char*) { return true; }
 
 }  // namespace platform

@@ -195,4 +195,21 @@ bool DeleteFile(const char* name) {
   return WidenName(name, wide) && DeleteFileW(wide.c_str()) != 0;
 }
 
+long ReadFileStart(const char* name, unsigned char* buffer, size_t size) {
+  std::wstring wide;
+  if (!WidenName(name, wide)) return -1;
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  long got = GetFileType(handle) == FILE_TYPE_DISK ? 0 : -1;
+  while (got >= 0 && static_cast<size_t>(got) < size) {
+    DWORD n = 0;
+    if (!ReadFile(handle, buffer + got, static_cast<DWORD>(size - static_cast<size_t>(got)), &n, nullptr)) got = -1;
+    if (got < 0 || n == 0) break;
+    got += static_cast<long>(n);
+  }
+  CloseHandle(handle);
+  return got;
+}
+
 }  // namespace platform

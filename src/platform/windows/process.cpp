@@ -5,6 +5,7 @@
 // Microsoft C run-time, and waited for.
 #include "platform/process.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -120,6 +121,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
     char text[160];
     std::snprintf(text, sizeof text, "no %s.exe or %s32.exe along PATH", file, file);
     SetError(error, size, text);
+    errno = ENOENT;
     return -1;
   }
   // Its C run-time hands it its arguments in the ANSI code page, with a
@@ -174,5 +176,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   if (code > INT_MAX) return 255;
   return static_cast<int>(code);
 }
+
+const char kArchiverAdvice[] = "ARJ for Windows (ARJ32: arj.exe or arj32.exe) must be in a folder along PATH";
 
 }  // namespace platform
