@@ -75,4 +75,11 @@ bool CloseFile(int fd) {
 
 bool DeleteFile(const char* name) { return unlink(name) == 0; }
 
+bool EndsInSeparator(const char* path) {
+  const size_t length = std::strlen(path);
+  return length > 0 && path[length - 1] == '/';
+}
+
+bool SystemRewritesPath(const char*) { return false; }
+
 }  // namespace platform
