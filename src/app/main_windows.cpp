@@ -1,17 +1,15 @@
-// kelvor.exe: the Windows entry. The C run-time splits the command line
-// and expands the wildcard patterns (_dowildcard, which MinGW-w64's
-// start-up honours for wmain too), in UTF-16; KELVOR takes its arguments
-// as UTF-8.
+// kelvor.exe: the Windows entry. KELVOR reads its own command line: split
+// by the C run-time's rules and its unquoted patterns expanded as a POSIX
+// shell expands them (the run-time's expansion would take quoted ones
+// too, short names, and the file system's order).
 #include <cstdlib>
 
 #include "app/app.h"
 #include "platform/system.h"
 
-extern "C" {
-int _dowildcard = -1;
-}
-
-int wmain(int argc, wchar_t** argv) {
+int wmain(int, wchar_t**) {
   if (!platform::OpenClosedStandardDescriptors()) return 1;
-  std::exit(app::RunKelvor(argc, platform::NarrowArguments(argc, argv)));
+  int argc = 0;
+  char** argv = platform::ReadArguments(argc);
+  std::exit(app::RunKelvor(argc, argv));
 }

@@ -217,8 +217,7 @@ void RunArchiverOnEach(char letter) {
   if (letter != 'l' && screen::EntryBuffer[0] != '\0') {
     char typed[kPathRoom];
     text::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
-    size_t length = std::strlen(typed);
-    MakeArchiverArgument(typed, typed[length - 1] == '/' ? "" : "/", directory, sizeof directory);
+    MakeArchiverArgument(typed, platform::EndsInSeparator(typed) ? "" : "/", directory, sizeof directory);
     platform::MakePrintableName(directory, shownDirectory + 1, sizeof shownDirectory - 1);
     shownDirectory[0] = ' ';
   }

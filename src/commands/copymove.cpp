@@ -26,11 +26,9 @@ platform::FileStamp MarkedStamps[filelist::kMaxCells];
 int MarkedCount = 0;
 
 // The typed directory and the name joined with "/" (none added where the
-// directory ends in one).
+// directory ends in a separator).
 void MakeDestination(const char* name, char* destination, size_t size) {
-  size_t length = std::strlen(Directory);
-  bool joined = length > 0 && Directory[length - 1] == '/';
-  std::snprintf(destination, size, joined ? "%s%s" : "%s/%s", Directory, name);
+  std::snprintf(destination, size, platform::EndsInSeparator(Directory) ? "%s%s" : "%s/%s", Directory, name);
 }
 
 void DeleteOrTell(const char* name, const char* shown, const char* format) {
@@ -128,6 +126,11 @@ void CopyMoveDelete(char letter) {
   text::Cp437ToLocale(screen::EntryBuffer, Directory, sizeof Directory);
   platform::MakePrintableName(Directory, ShownDirectory, sizeof ShownDirectory);
   Print("\n");
+  if ((letter == 'C' || letter == 'M') && platform::SystemRewritesPath(Directory)) {
+    // The system would write into another directory than the one typed.
+    Print("\nCan't copy into %s: a name ending in a dot or a blank would reach another one\n", ShownDirectory);
+    std::exit(1);
+  }
   if (letter == 'C' || letter == 'M') RefuseMarkedDestinations();
   for (int i = 0; filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
     CutToBareName(*cell);

@@ -49,4 +49,12 @@ bool DeleteFile(const char* name);
 // or cannot be read.
 long ReadFileStart(const char* name, unsigned char* buffer, size_t size);
 
+// Whether a typed path ends in a directory separator: '/', and on Windows
+// '\' too.
+bool EndsInSeparator(const char* path);
+// Whether the system's ordinary calls would take a typed path for another
+// one: on Windows where a part of it ends in a dot or a blank (they are
+// dropped); never on POSIX.
+bool SystemRewritesPath(const char* path);
+
 }  // namespace platform

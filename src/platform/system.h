@@ -13,9 +13,10 @@ namespace platform {
 // that fails.
 bool OpenClosedStandardDescriptors();
 
-// Windows: wmain's arguments as UTF-8, kept for the run, ended by a null
-// pointer.
-char** NarrowArguments(int argc, wchar_t** argv);
+// Windows: the arguments of the command line, split and expanded as a
+// shell does on POSIX, as UTF-8 kept for the run, ended by a null
+// pointer; their count in argc.
+char** ReadArguments(int& argc);
 
 // Writes the text to standard output at once (no buffering), whole.
 void WriteOutput(const char* text);

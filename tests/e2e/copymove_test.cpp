@@ -639,5 +639,36 @@ TEST_P(CopyMoveBuildTest, CopyThatCannotBeDoneIsToldAndTouchesNothing) {
   }
 }
 
+// A name that ends in a dot or a blank beside the name without it: the
+// marked file is the one acted on, and no other (the ordinary form of a
+// Windows path would take v.txt. for v.txt).
+TEST_P(CopyMoveBuildTest, NameEndingInADotOrABlankIsTheFileActedOn) {
+  struct Case {
+    const char* command;
+    const char* name;
+    const char* plain;
+  } cases[] = {{"Del", "v.txt.", "v.txt"},  {"Del", "w.txt ", "w.txt"},  {"Copy", "v.txt.", "v.txt"},
+               {"Copy", "w.txt ", "w.txt"}, {"Move", "v.txt.", "v.txt"}, {"Move", "w.txt ", "w.txt"}};
+  for (const Case& c : cases) {
+    const std::string command = c.command, name = c.name;
+    SCOPED_TRACE(command + " [" + name + "]");
+    FreshDir();
+    ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+    MakeFile(c.name, "dot or blank");
+    MakeFile(c.plain, "plain");
+    const bool del = command == "Del";
+    EXPECT_EQ(Run({c.name}, 1, c.command, del ? "" : "OUT"), 0);
+    EXPECT_EQ(Stdout(), del ? "\nDeleting " + name + "\n" + kClosing
+                            : "\n\n" + std::string(command == "Copy" ? "Copying " : "Moving ") + name +
+                                  " to (directory) OUT" + kClosing);
+    EXPECT_EQ(ReadFile(Path(c.plain)), "plain");
+    EXPECT_EQ(Exists(Path(c.name)), command == "Copy");
+    if (!del) {
+      EXPECT_EQ(ReadFile(Path("OUT/" + name)), "dot or blank");
+      EXPECT_FALSE(Exists(Path("OUT/" + std::string(c.plain))));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e

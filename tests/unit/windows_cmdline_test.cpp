@@ -1,11 +1,13 @@
 // The Windows command line: arguments quoted for the Microsoft C run-time
-// come back whole through its documented splitting, and PATH's entries.
+// come back whole through its documented splitting, KELVOR's own command
+// line split by it, its patterns, and PATH's entries.
 #include "platform/windows/cmdline.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,53 +15,12 @@ namespace {
 using Args = std::vector<std::string>;
 
 // The run-time's splitting, as Microsoft documents it ("Parsing C
-// command-line arguments"): argument 0 up to a blank or between double
-// quotes, without escapes; then arguments separated by blanks and tabs, a
-// double quote switching quoting on and off, 2n backslashes and a double
-// quote giving n backslashes and a switch, 2n+1 giving n and a literal
-// quote, other backslashes literal, and "" inside quotes a literal quote.
+// command-line arguments"): KELVOR's own, which the table of
+// OwnCommandLineSplitsByTheRunTimesRules holds to those rules; the quoting
+// must come back whole through it.
 Args Split(const std::string& line) {
   Args args;
-  const char* p = line.c_str();
-  std::string name;
-  if (*p == '"') {
-    for (p++; *p && *p != '"'; p++) name += *p;
-    if (*p == '"') p++;
-  } else {
-    for (; *p && *p != ' ' && *p != '\t'; p++) name += *p;
-  }
-  args.push_back(name);
-  for (;;) {
-    while (*p == ' ' || *p == '\t') p++;
-    if (*p == '\0') break;
-    std::string arg;
-    bool quoted = false;
-    for (;;) {
-      size_t backslashes = 0;
-      while (*p == '\\') {
-        backslashes++;
-        p++;
-      }
-      if (*p == '"') {
-        arg.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          arg += '"';
-          p++;
-        } else if (quoted && p[1] == '"') {
-          arg += '"';
-          p += 2;
-        } else {
-          quoted = !quoted;
-          p++;
-        }
-        continue;
-      }
-      arg.append(backslashes, '\\');
-      if (*p == '\0' || (!quoted && (*p == ' ' || *p == '\t'))) break;
-      arg += *p++;
-    }
-    args.push_back(arg);
-  }
+  for (const platform::SplitArgument& a : platform::SplitCommandLine(line.c_str())) args.push_back(a.text);
   return args;
 }
 
@@ -129,6 +90,99 @@ TEST(WindowsCommandLineTest, EveryArgumentOfBlanksQuotesAndBackslashesComesBackW
     std::string line = Build(args);
     ASSERT_EQ(Split(line), args) << "[" << line << "]";
   }
+}
+
+// KELVOR's own splitting: the arguments, and which stood in quotes.
+std::vector<std::pair<std::string, bool>> SplitOwn(const std::string& line) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const platform::SplitArgument& a : platform::SplitCommandLine(line.c_str())) out.push_back({a.text, a.quoted});
+  return out;
+}
+
+TEST(WindowsCommandLineTest, OwnCommandLineSplitsByTheRunTimesRulesAndTellsQuotedArguments) {
+  using Split2 = std::vector<std::pair<std::string, bool>>;
+  struct Case {
+    const char* line;
+    Split2 args;
+  };
+  const Case cases[] = {
+      {"kelvor *.c", {{"kelvor", false}, {"*.c", false}}},
+      {"kelvor \"*.c\"", {{"kelvor", false}, {"*.c", true}}},
+      // Argument 0 in quotes, without escapes; blanks and tabs between.
+      {"\"C:\\Program Files\\kelvor.exe\"  a\t b ", {{"C:\\Program Files\\kelvor.exe", true}, {"a", false}, {"b", false}}},
+      {"C:\\k\\ a", {{"C:\\k\\", false}, {"a", false}}},
+      // Part of an argument in quotes makes it quoted.
+      {"k a\"*\".c", {{"k", false}, {"a*.c", true}}},
+      {"k \"\"", {{"k", false}, {"", true}}},
+      // Backslashes: literal unless before a quote; 2n give n and a switch,
+      // 2n+1 give n and a quote.
+      {"k a\\b\\ c", {{"k", false}, {"a\\b\\", false}, {"c", false}}},
+      {"k \"a\\\\\" b", {{"k", false}, {"a\\", true}, {"b", false}}},
+      {"k a\\\"b", {{"k", false}, {"a\"b", false}}},
+      {"k a\\\\\\\"b", {{"k", false}, {"a\\\"b", false}}},
+      // "" inside quotes is a quote; an unclosed quote runs to the end.
+      {"k \"say \"\"hi\"\"\"", {{"k", false}, {"say \"hi\"", true}}},
+      {"k \"open * end", {{"k", false}, {"open * end", true}}},
+      {"k [a]*.txt", {{"k", false}, {"[a]*.txt", false}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitOwn(c.line), c.args) << c.line;
+}
+
+TEST(WindowsCommandLineTest, PatternsMatchLongNamesByTheirCharacters) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.c", "a.c", true},
+      {"*.c", "A.C", true},
+      {"*.c", "a.cc", false},
+      {"*.c", "b.c.c", true},
+      {"*", "README", true},
+      // "*.*" every name, as on DOS; a trailing ".*" takes a name without a dot.
+      {"*.*", "README", true},
+      {"*.*", "a.b", true},
+      {"READ*.*", "README", true},
+      {"a.*", "ab", false},
+      // '?' one character, a UTF-8 one whole; never none.
+      {"VOL??.*", "VOL01.ARJ", true},
+      {"VOL??.*", "VOL1.ARJ", false},
+      {"?.txt", "\xC3\xA9.txt", true},
+      {"?.txt", ".txt", false},
+      {"\xC3\xA9*", "\xC3\xA9t\xC3\xA9", true},
+      // '[' is a character, no class.
+      {"[a]*", "[a]b.txt", true},
+      {"[a]*", "a.txt", false},
+      {"*[*", "x[y", true},
+      // The long name alone: index.html's short name INDE~1.HTM is never seen.
+      {"*.htm", "index.html", false},
+      {"*.htm", "a.htm", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYcZ", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST(WindowsCommandLineTest, PatternFindsVisibleEntriesSortedByTheirBytes) {
+  const std::vector<platform::FoundEntry> entries = {
+      {".", ".", false},
+      {"..", "..", false},
+      {"b.c", "B.C", false},
+      {"index.html", "INDEX.HTML", false},
+      {"\xC3\xA9.c", "\xC3\x89.C", false},
+      {"A.c", "A.C", false},
+      {"hidden.c", "HIDDEN.C", true},  // hidden or system
+      {"a.htm", "A.HTM", false},
+      {"Z.C", "Z.C", false},
+  };
+  EXPECT_EQ(platform::SelectMatches("*.C", entries), (Args{"A.c", "Z.C", "b.c", "\xC3\xA9.c"}));
+  EXPECT_EQ(platform::SelectMatches("*.HTM", entries), Args{"a.htm"});
+  EXPECT_EQ(platform::SelectMatches("*", entries),
+            (Args{"A.c", "Z.C", "a.htm", "b.c", "index.html", "\xC3\xA9.c"}));
+  EXPECT_EQ(platform::SelectMatches("\xC3\x89*", entries), Args{"\xC3\xA9.c"});
+  EXPECT_EQ(platform::SelectMatches("*.XYZ", entries), Args{});
 }
 
 TEST(WindowsCommandLineTest, ArgumentZeroWithAQuoteCannotBeGiven) {

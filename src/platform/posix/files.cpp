@@ -95,4 +95,11 @@ long ReadFileStart(const char* name, unsigned char* buffer, size_t size) {
   return got;
 }
 
+bool EndsInSeparator(const char* path) {
+  const size_t length = std::strlen(path);
+  return length > 0 && path[length - 1] == '/';
+}
+
+bool SystemRewritesPath(const char*) { return false; }
+
 }  // namespace platform

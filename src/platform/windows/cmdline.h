@@ -1,8 +1,11 @@
 // What CreateProcessW is given: the command line, quoted so that the
 // Microsoft C run-time splits it back into the very arguments, and the
-// entries of PATH that the program is looked for in. Pure: no windows.h.
+// entries of PATH that the program is looked for in; KELVOR's own command
+// line split by the same rules, and its patterns matched. Pure: no
+// windows.h.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,5 +31,41 @@ bool NextPathEntry(const char*& rest, std::string& entry);
 // The directory and a file name joined with a backslash, none added where
 // the directory ends in '\' or '/'.
 std::string JoinPath(const std::string& directory, const char* file);
+
+// One argument of a split command line, and whether any of it stood in
+// double quotes: such an argument is never taken for a pattern.
+struct SplitArgument {
+  std::string text;
+  bool quoted;
+};
+
+// Splits a command line as the run-time does (its documented rules):
+// argument 0 up to a blank or tab, or between two double quotes, without
+// escapes; then arguments separated by blanks and tabs, a double quote
+// switching quoting on and off, 2n backslashes and a double quote giving
+// n backslashes and a switch, 2n+1 giving n and a literal quote, other
+// backslashes literal, "" inside quotes a literal quote; an unclosed
+// quote runs to the end.
+std::vector<SplitArgument> SplitCommandLine(const char* line);
+
+// Whether name matches pattern: '*' any run of characters, '?' one
+// character, every other character itself ('[' too), ASCII letters without
+// regard to case. A pattern ending in ".*" also matches a name without a
+// dot, as on DOS: "*.*" matches every name.
+bool MatchesPattern(const char* pattern, const char* name);
+
+// An entry a directory search found: its long name, the form it is
+// compared in (the system's upper case of it, or the name), and whether it
+// is hidden or a system file.
+struct FoundEntry {
+  std::string name;
+  std::string key;
+  bool hidden;
+};
+
+// The names of the entries whose key matches pattern (a key form too):
+// hidden and system entries left out, "." and ".." dropped, sorted by the
+// bytes of their names.
+std::vector<std::string> SelectMatches(const char* pattern, const std::vector<FoundEntry>& entries);
 
 }  // namespace platform

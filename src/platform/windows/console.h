@@ -1,11 +1,17 @@
 // What the console driver shares with the other Windows platform files:
-// who owns Ctrl-C while the archiver runs.
+// who owns Ctrl-C while the archiver runs, and the console's closing.
 #pragma once
+#include "platform/windows/win.h"
 
 namespace platform {
 
 // While set, Ctrl-C and Ctrl-Break are the archiver's business: the
 // handler of the console's control events takes them and does nothing.
 void LeaveInterruptToChild(bool leave);
+
+// An event set once the console closes (or the user logs off): the
+// system ends the process about 5 seconds later, so a wait for the
+// archiver waits on it too. Null before the console is taken.
+HANDLE ConsoleClosedEvent();
 
 }  // namespace platform

@@ -93,7 +93,7 @@ bool ReadHandleStamp(SystemHandle handle, FileStamp& stamp) { return StampHandle
 
 bool ReadFileStamp(const char* name, FileStamp& stamp) {
   std::wstring wide;
-  if (!WidenName(name, wide)) return false;
+  if (!WidenPath(name, wide)) return false;
   // No data access: it stands in no one's way. Links are followed; a
   // directory opens with backup semantics.
   HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
@@ -107,7 +107,7 @@ bool ReadFileStamp(const char* name, FileStamp& stamp) {
 
 bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp) {
   std::wstring wide;
-  if (!WidenName(source, wide)) return false;
+  if (!WidenPath(source, wide)) return false;
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -122,7 +122,7 @@ bool OpenCopySource(const char* source, SystemHandle& in, FileStamp& stamp) {
 DestinationCreation CreateCopyDestination(const char* destination, const FileStamp&, CopyDestination& out,
                                           FileStamp& stamp) {
   std::wstring wide;
-  if (!WidenName(destination, wide)) return kDestinationFailed;
+  if (!WidenPath(destination, wide)) return kDestinationFailed;
   HANDLE handle = OpenForCopy(wide, GENERIC_WRITE | DELETE, CREATE_NEW);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -142,7 +142,7 @@ DestinationCreation CreateCopyDestination(const char* destination, const FileSta
 
 bool OpenCopyDestination(const char* destination, CopyDestination& out, FileStamp& stamp) {
   std::wstring wide;
-  if (!WidenName(destination, wide)) return false;
+  if (!WidenPath(destination, wide)) return false;
   // With DELETE access the handle can drop the very file it wrote; an
   // existing file that grants no delete is opened without it (and only
   // cut after a failure).
@@ -222,7 +222,7 @@ void DropPartialCopy(const char* destination, const CopyDestination& out, const 
     return;
   }
   std::wstring wide;
-  if (!WidenName(destination, wide)) return;
+  if (!WidenPath(destination, wide)) return;
   HANDLE again = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   if (again == INVALID_HANDLE_VALUE) return;

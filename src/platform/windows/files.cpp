@@ -4,11 +4,13 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
 #include "platform/copy_system.h"
 #include "platform/windows/archiver.h"
+#include "platform/windows/paths.h"
 #include "platform/windows/win.h"
 
 namespace platform {
@@ -27,6 +29,29 @@ void SetErrnoFromLastError() {
   }
 }
 
+bool WidenPath(const char* name, std::wstring& wide) {
+  if (!WidenName(name, wide)) return false;
+  // "X:name" is read in drive X's current directory, any other name that
+  // is not absolute in the current one.
+  const bool onDrive = wide.size() >= 2 && wide[1] == L':' && (wide.size() == 2 || (wide[2] != L'\\' && wide[2] != L'/'));
+  std::wstring base(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = onDrive ? GetFullPathNameW(wide.substr(0, 2).c_str(), static_cast<DWORD>(base.size()),
+                                                    base.data(), nullptr)
+                                 : GetCurrentDirectoryW(static_cast<DWORD>(base.size()), base.data());
+    if (length == 0) return true;  // no base: the name goes as it is
+    if (length < base.size()) {
+      base.resize(length);
+      break;
+    }
+    base.assign(length + 1, L'\0');
+  }
+  std::u16string verbatim;
+  if (MakeVerbatimPath(std::u16string(wide.begin(), wide.end()), std::u16string(base.begin(), base.end()), verbatim))
+    wide.assign(verbatim.begin(), verbatim.end());
+  return true;
+}
+
 // The DOS attribute bits: read-only, hidden, system, directory, archive.
 // Windows adds bits DOS never had (not content indexed 0x2000, compressed,
 // reparse point, offline, ...): with them a plain directory would be
@@ -35,7 +60,7 @@ constexpr DWORD kDosAttributeBits = 0x37;
 
 int GetAttributes(const char* name) {
   std::wstring wide;
-  if (!WidenName(name, wide)) return -1;
+  if (!WidenPath(name, wide)) return -1;
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
   return static_cast<int>(attributes & kDosAttributeBits);
@@ -45,7 +70,7 @@ bool IsPlainDirectory(const char* name) { return GetAttributes(name) == kAttrDir
 
 bool EntryExists(const char* name) {
   std::wstring wide;
-  return WidenName(name, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return WidenPath(name, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {
@@ -89,7 +114,7 @@ bool DeleteOnClose(HANDLE handle) {
 
 int CreateNewFile(const char* name, int& held) {
   std::wstring wide;
-  if (!WidenName(name, wide)) {
+  if (!WidenPath(name, wide)) {
     errno = EINVAL;
     return -1;
   }
@@ -137,7 +162,7 @@ bool DeleteHeldFile(const char* name, int held) {
   HANDLE keep = reinterpret_cast<HANDLE>(_get_osfhandle(held));
   std::wstring wide;
   bool deleted = false;
-  if (WidenName(name, wide)) {
+  if (WidenPath(name, wide)) {
     // The entry now under the name is deleted only while it is the held
     // file, through the handle that was checked: nothing can come between.
     HANDLE named = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
@@ -192,12 +217,12 @@ bool CloseFile(int fd) { return _close(fd) == 0; }
 
 bool DeleteFile(const char* name) {
   std::wstring wide;
-  return WidenName(name, wide) && DeleteFileW(wide.c_str()) != 0;
+  return WidenPath(name, wide) && DeleteFileW(wide.c_str()) != 0;
 }
 
 long ReadFileStart(const char* name, unsigned char* buffer, size_t size) {
   std::wstring wide;
-  if (!WidenName(name, wide)) return -1;
+  if (!WidenPath(name, wide)) return -1;
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return -1;
@@ -211,5 +236,12 @@ long ReadFileStart(const char* name, unsigned char* buffer, size_t size) {
   CloseHandle(handle);
   return got;
 }
+
+bool EndsInSeparator(const char* path) {
+  const size_t length = std::strlen(path);
+  return length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\');
+}
+
+bool SystemRewritesPath(const char* path) { return HasPartEndingInDotOrBlank(path); }
 
 }  // namespace platform

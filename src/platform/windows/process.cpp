@@ -13,6 +13,7 @@
 #include "platform/windows/archiver.h"
 #include "platform/windows/cmdline.h"
 #include "platform/windows/console.h"
+#include "platform/windows/paths.h"
 #include "platform/windows/win.h"
 
 namespace platform {
@@ -85,6 +86,20 @@ HANDLE StandardHandle(DWORD which) {
   return handle;
 }
 
+// Waits for the archiver to end. Once the console closes, the system
+// ends both processes within about 5 seconds: the archiver, told too, is
+// given a second to end on its own, then ended, so that the run still
+// deletes its scratch list in time.
+void WaitForArchiver(HANDLE process) {
+  constexpr DWORD kArchiverGraceMs = 1000;
+  HANDLE closed = ConsoleClosedEvent();
+  HANDLE handles[2] = {process, closed};
+  if (WaitForMultipleObjects(closed ? 2 : 1, handles, FALSE, INFINITE) == WAIT_OBJECT_0) return;
+  if (WaitForSingleObject(process, kArchiverGraceMs) == WAIT_OBJECT_0) return;
+  TerminateProcess(process, 129);
+  WaitForSingleObject(process, kArchiverGraceMs);
+}
+
 }  // namespace
 
 bool EncodeForArchiver(const char* utf8, ArchiverCodePage which, std::string& out) {
@@ -109,6 +124,9 @@ bool EncodeForArchiver(const char* utf8, ArchiverCodePage which, std::string& ou
 }
 
 bool ArchiverCanName(const char* name) {
+  // Its run-time drops a dot or a blank at the end of a name, and would
+  // open another file.
+  if (HasPartEndingInDotOrBlank(name)) return false;
   std::string ignored;
   return EncodeForArchiver(name, kArchiverArgumentCodePage, ignored) &&
          EncodeForArchiver(name, kArchiverListCodePage, ignored);
@@ -165,7 +183,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
     return -1;
   }
   CloseHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  WaitForArchiver(process.hProcess);
   DWORD code = 1;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);

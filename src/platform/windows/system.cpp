@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/windows/cmdline.h"
 #include "platform/windows/win.h"
 #include "text/utf8.h"
 
@@ -28,12 +29,68 @@ bool OpenClosedStandardDescriptors() {
   return true;
 }
 
-char** NarrowArguments(int argc, wchar_t** argv) {
+namespace {
+
+// The entries of the current directory, each with the system's upper case
+// of its name (case is folded as the file system folds it). FindExInfoBasic
+// asks for no short names: a pattern never matches through one.
+std::vector<FoundEntry> ReadDirectoryEntries() {
+  std::vector<FoundEntry> entries;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(L"*", FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const size_t length = std::wcslen(found.cFileName);
+    std::wstring upper(found.cFileName, length);
+    if (length > 0)
+      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, found.cFileName, static_cast<int>(length),
+                    upper.data(), static_cast<int>(length), nullptr, nullptr, 0);
+    entries.push_back({NarrowName(found.cFileName, length), NarrowName(upper.c_str(), upper.size()),
+                       (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return entries;
+}
+
+// The pattern in the form the entries' keys are in.
+std::string UpperCaseOf(const std::string& pattern) {
+  std::wstring wide;
+  WidenName(pattern.c_str(), wide);
+  if (!wide.empty())
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()),
+                  wide.data(), static_cast<int>(wide.size()), nullptr, nullptr, 0);
+  return NarrowName(wide.c_str(), wide.size());
+}
+
+}  // namespace
+
+char** ReadArguments(int& argc) {
   static std::vector<std::string> arguments;
   static std::vector<char*> pointers;
-  for (int i = 0; i < argc; i++) arguments.push_back(NarrowName(argv[i], std::wcslen(argv[i])));
+  const wchar_t* line = GetCommandLineW();
+  const std::vector<SplitArgument> split = SplitCommandLine(NarrowName(line, std::wcslen(line)).c_str());
+  std::vector<FoundEntry> entries;
+  bool read = false;
+  for (size_t i = 0; i < split.size(); i++) {
+    const std::string& text = split[i].text;
+    // A pattern of the current directory, not quoted: the names it finds,
+    // or itself where it finds none. One with a path goes as it is, for
+    // the path test to refuse.
+    if (i == 0 || split[i].quoted || text.find_first_of("*?") == std::string::npos ||
+        text.find_first_of("\\/:") != std::string::npos) {
+      arguments.push_back(text);
+      continue;
+    }
+    if (!read) entries = ReadDirectoryEntries();
+    read = true;
+    std::vector<std::string> names = SelectMatches(UpperCaseOf(text).c_str(), entries);
+    if (names.empty()) names.push_back(text);
+    arguments.insert(arguments.end(), names.begin(), names.end());
+  }
   for (std::string& a : arguments) pointers.push_back(a.data());
   pointers.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
   return pointers.data();
 }
 

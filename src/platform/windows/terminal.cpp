@@ -67,6 +67,11 @@ ConsoleState Console;
 
 // Shared with the control handler, which runs on a thread of its own.
 HANDLE Wake = nullptr;                 // set by the handler, made once
+HANDLE Closed = nullptr;               // set for good when the console closes, made once
+// How long the handler holds the process once the console closed, short
+// of the system's own limit of about 5 seconds: the run ends itself in
+// that time (the archiver ended, the scratch list deleted).
+constexpr DWORD kCloseGraceMs = 4500;
 volatile LONG ChildOwnsInterrupt = 0;
 
 // On the system's thread: note, wake the wait, and let the run end itself.
@@ -78,11 +83,11 @@ BOOL WINAPI NoteControlEvent(DWORD type) {
     return TRUE;
   }
   // The console closes, or the user logs off: a hang-up. The process ends
-  // once this returns, so it waits for the main thread to end the run
-  // (the system's own limit cuts it short).
+  // once this returns, so it holds it while the main thread ends the run.
   NoteExitSignal(129);
+  if (Closed) SetEvent(Closed);
   if (Wake) SetEvent(Wake);
-  Sleep(10000);
+  Sleep(kCloseGraceMs);
   return TRUE;
 }
 
@@ -183,6 +188,8 @@ void ScrollAside(const CONSOLE_SCREEN_BUFFER_INFO& info) {
 
 void LeaveInterruptToChild(bool leave) { InterlockedExchange(&ChildOwnsInterrupt, leave ? 1 : 0); }
 
+HANDLE ConsoleClosedEvent() { return Closed; }
+
 bool OpenDevice(int fd, char* message, size_t size) {
   // The console itself, whatever standard input and output are; a
   // descriptor of another terminal has no console behind it here.
@@ -219,6 +226,7 @@ bool ReadDeviceSize(int& rows, int& columns) {
 
 bool StartDevice(int, char* message, size_t size) {
   if (Wake == nullptr) Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (Closed == nullptr) Closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   Console.handlerSet = Wake != nullptr && SetConsoleCtrlHandler(NoteControlEvent, TRUE);
   if (!Console.handlerSet) {
     std::snprintf(message, size, "KELVOR can't take the console's Ctrl-C.");
@@ -248,6 +256,9 @@ bool EnterRawMode() {
   // sequences for keys; Ctrl-C to the handler; resizes as events.
   DWORD input = Console.savedInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
                                                      0x0200 /* ENABLE_VIRTUAL_TERMINAL_INPUT */);
+  // QuickEdit off: a click would start a selection that holds our output
+  // and turns Ctrl-C into a copy.
+  input = (input | ENABLE_EXTENDED_FLAGS) & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);
   SetConsoleMode(Console.in, input | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
   // The bell rings rather than shows as a glyph.
   SetConsoleMode(Console.out, Console.savedOutputMode | ENABLE_PROCESSED_OUTPUT);
@@ -255,7 +266,8 @@ bool EnterRawMode() {
 }
 
 void LeaveRawMode() {
-  SetConsoleMode(Console.in, Console.savedInputMode);
+  // The extended flags make the console take QuickEdit back as it was.
+  SetConsoleMode(Console.in, Console.savedInputMode | ENABLE_EXTENDED_FLAGS);
   SetConsoleMode(Console.out, Console.savedOutputMode);
   SetConsoleCursorInfo(Console.out, &Console.savedCursor);
   Console.frontCursorKnown = false;

@@ -33,6 +33,11 @@ inline bool WidenName(const char* name, std::wstring& wide) {
   return whole;
 }
 
+// The form of a UTF-8 name that Windows opens as that very name: its full
+// path in the verbatim form (see paths.h; device names, and names in
+// that form already, as they are). False as WidenName.
+bool WidenPath(const char* name, std::wstring& wide);
+
 // The UTF-8 form of a UTF-16 text.
 inline std::string NarrowName(const wchar_t* wide, size_t length) {
   std::string out;

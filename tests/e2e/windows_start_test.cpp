@@ -1,0 +1,128 @@
+// kelvor.exe under wine: the start-up rules kept (its own splitting of the
+// command line and expansion of unquoted patterns), names the system
+// would rewrite refused for the archiver and as destinations, and
+// destinations typed with a backslash at the end.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include "kelvor_run.h"
+
+namespace e2e {
+namespace {
+
+#ifdef KELVOR_EXE
+
+class WindowsStartTest : public KelvorTest {
+ protected:
+  Build TheBuild() const override { return Build::Wine; }
+  // The names of the first n cells of the grid, as shown.
+  static std::vector<std::string> CellNames(const Session& s, int n) {
+    ScreenView v(s);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; i++) {
+      std::string cell = v.Row(CellRow(i)).substr(CellCol(i) - 1, 14);
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      names.push_back(cell);
+    }
+    return names;
+  }
+};
+
+// Each unquoted pattern becomes the long names it finds, sorted by their
+// bytes, in the order of the arguments; hidden entries, and a match
+// through a short name (index.html is INDE~1.HTM), are not found; a plain
+// directory takes no cell, as ever.
+TEST_F(WindowsStartTest, UnquotedPatternsBecomeTheSortedLongNamesTheyFind) {
+  for (const char* name : {"b.c", "a.c", "B2.c", ".dot.c", "index.html", "z.htm", "a[1].c"}) MakeFile(name);
+  MakeFile("hid.c");
+  const bool hidden = setxattr(Path("hid.c").c_str(), "user.DOSATTRIB", "0x2", 3, 0) == 0;
+  ASSERT_EQ(mkdir(Path("dir.c").c_str(), 0755), 0);
+  Session s;
+  ASSERT_TRUE(StartKelvor(s, {"*.htm", "TOLD", "*.c"}, false, 25, 80));
+  ASSERT_TRUE(WaitForGrid(s)) << s.Dump();
+  std::vector<std::string> expected = {"z.htm", "TOLD", "B2.c", "a.c", "a[1].c", "b.c"};
+  if (!hidden) expected.push_back("hid.c");
+  EXPECT_EQ(CellNames(s, static_cast<int>(expected.size()) + 1),
+            [&] {
+              std::vector<std::string> cells = expected;
+              cells.push_back("");
+              return cells;
+            }())
+      << s.Dump();
+}
+
+// A quoted pattern is never expanded (wine quotes an argument that holds a
+// blank): it gets the no-match message; a pattern that finds nothing
+// stays as typed and gets it too.
+TEST_F(WindowsStartTest, QuotedPatternOrOneThatFindsNothingIsTold) {
+  MakeFile("a b1.c");
+  MakeFile("a b2.c");
+  struct Case {
+    const char* pattern;
+  } cases[] = {{"a b*.c"}, {"*.xyz"}};
+  for (const Case& c : cases) {
+    Session s;
+    ASSERT_TRUE(StartKelvor(s, {c.pattern}));
+    EXPECT_EQ(s.WaitExit(), 1) << c.pattern;
+    EXPECT_EQ(Stdout(), std::string("\nNo matching files found for \"") + c.pattern + "\"\n" + kClosing);
+  }
+}
+
+// The archiver's run-time would drop the dot or the blank and open the
+// other file: such a marked name is refused before anything runs.
+TEST_F(WindowsStartTest, ArchiveCommandsRefuseNamesEndingInADotOrABlank) {
+  for (const char* command : {"Add", "List"}) {
+    for (const char* name : {"v.txt.", "w.txt "}) {
+      SCOPED_TRACE(std::string(command) + " [" + name + "]");
+      FreshDir();
+      MakeFile(name);
+      EXPECT_EQ(Run({name}, 1, command, "BACKUP", FakeArj()), 1);
+      EXPECT_EQ(Stdout(), std::string("\n\nKELVOR can't hand \"") + name +
+                              "\" to the archiver:\nARJ would not take that name as it is\n" + kClosing);
+      EXPECT_TRUE(ArjRuns().empty());
+      EXPECT_FALSE(Exists(Path(kScratch)));
+    }
+  }
+}
+
+// A typed directory with a part that ends in a dot or a blank would be
+// another directory: refused, nothing copied.
+TEST_F(WindowsStartTest, DestinationEndingInADotOrABlankIsRefused) {
+  // (The prompt drops blanks at the end of what was typed.)
+  for (const char* typed : {"OUT.", "OUT./SUB", "OUT /SUB"}) {
+    for (const char* command : {"Copy", "Move"}) {
+      SCOPED_TRACE(std::string(command) + " [" + typed + "]");
+      FreshDir();
+      ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+      ASSERT_EQ(mkdir(Path("OUT/SUB").c_str(), 0755), 0);
+      ASSERT_EQ(mkdir(Path("OUT /").c_str(), 0755), 0);
+      MakeFile("A.EXE", "alpha");
+      EXPECT_EQ(Run({"A.EXE"}, 1, command, typed), 1);
+      EXPECT_EQ(Stdout(), std::string("\n\nCan't copy into ") + typed +
+                              ": a name ending in a dot or a blank would reach another one\n" + kClosing);
+      EXPECT_EQ(ReadFile(Path("A.EXE")), "alpha");
+      EXPECT_FALSE(Exists(Path("OUT/A.EXE")));
+      EXPECT_FALSE(Exists(Path("OUT/SUB/A.EXE")));
+      EXPECT_FALSE(Exists(Path("OUT /A.EXE")));
+    }
+  }
+}
+
+// A directory typed with a backslash at its end gets no '/' after it, in
+// a copy and for the archiver alike.
+TEST_F(WindowsStartTest, DestinationEndingInABackslashIsJoinedAsItIs) {
+  ASSERT_EQ(mkdir(Path("OUT").c_str(), 0755), 0);
+  MakeFile("A.ARJ", "archive");
+  EXPECT_EQ(Run({"A.ARJ"}, 1, "Extract", "OUT\\", FakeArj()), 0);
+  std::vector<ArjRun> runs = ArjRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"ARJ", "e", "A.ARJ", "OUT\\"}));
+  EXPECT_EQ(Run({"A.ARJ"}, 1, "Copy", "OUT\\"), 0);
+  EXPECT_EQ(Stdout(), std::string("\n\nCopying A.ARJ to (directory) OUT\\") + kClosing);
+  EXPECT_EQ(ReadFile(Path("OUT/A.ARJ")), "archive");
+}
+
+#endif
+
+}  // namespace
+}  // namespace e2e
