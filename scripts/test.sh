@@ -18,8 +18,14 @@ options=(-DBUILD_TESTING=ON -DKELVOR_WERROR=ON)
 bash scripts/build.sh build-win "${options[@]}" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
 (cd build-win && ctest --output-on-failure --no-tests=error -j "$jobs" && cpack >/dev/null)
 
-# The end-to-end grid, menu and command tests run over kelvor.exe under wine too.
-bash scripts/build.sh build "${options[@]}" -DKELVOR_SANITIZE=OFF -DKELVOR_WINDOWS_BUILD="$PWD/build-win"
+# The real archiver for Windows, built once for its source and patch and
+# kept in build-windows-arj across builds of KELVOR.
+windows_arj=$(bash tests/windows-arj/build.sh build-windows-arj)
+
+# The end-to-end grid, menu and command tests run over kelvor.exe under wine
+# too, with the stand-in arj.exe and with the real one.
+bash scripts/build.sh build "${options[@]}" -DKELVOR_SANITIZE=OFF -DKELVOR_WINDOWS_BUILD="$PWD/build-win" \
+  -DKELVOR_WINDOWS_ARJ="$windows_arj"
 (cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
 
 bash scripts/build.sh build-asan "${options[@]}" -DKELVOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -368,7 +368,9 @@ class KelvorTest : public ::testing::Test {
     if (TheBuild() == Build::Wine) {
 #ifdef KELVOR_EXE
       o.argv = {"wine", KELVOR_EXE};
-      o.env = {"WINEPREFIX=" KELVOR_WINEPREFIX, "WINEDEBUG=-all"};
+      // In UTC: the Windows build stores local DOS times, and a Unix TZ
+      // reaches wine's run-time an hour off.
+      o.env = {"WINEPREFIX=" KELVOR_WINEPREFIX, "WINEDEBUG=-all", "TZ=UTC"};
 #else
       ADD_FAILURE() << "no Windows build to run";
 #endif

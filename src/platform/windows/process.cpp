@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/windows/archiver.h"
 #include "platform/windows/cmdline.h"
@@ -142,22 +144,26 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
     errno = ENOENT;
     return -1;
   }
-  // Its C run-time hands it its arguments in the ANSI code page, with a
-  // near form for a character the page lacks: such a name would reach
-  // another file.
+  // Its C run-time hands it its arguments in the ANSI code page, and it
+  // reads them in the OEM one: a name past ASCII would reach another file.
+  // A switch may begin with '/' as well as '-': a name that begins so goes
+  // with '\', which names the same root.
+  std::vector<std::string> names(argv, argv + 1);
   for (const char* const* arg = argv + 1; *arg != nullptr; arg++) {
-    std::string ignored;
-    if (!EncodeForArchiver(*arg, kArchiverArgumentCodePage, ignored)) {
-      char text[160];
-      std::snprintf(text, sizeof text, "an argument holds a character that code pages %u and %u lack",
-                    GetACP(), GetOEMCP());
-      SetError(error, size, text);
-      return -1;
-    }
+    for (const char* p = *arg; *p; p++)
+      if (static_cast<unsigned char>(*p) >= 0x80) {
+        SetError(error, size, "ARJ32 would read a name past ASCII in another code page, as another name");
+        return -1;
+      }
+    names.emplace_back(*arg);
+    if (names.back()[0] == '/') names.back()[0] = '\\';
   }
+  std::vector<const char*> args;
+  for (const std::string& name : names) args.push_back(name.c_str());
+  args.push_back(nullptr);
   std::string line;
   std::wstring wideLine;
-  if (!BuildCommandLine(argv, line) || !WidenName(line.c_str(), wideLine)) {
+  if (!BuildCommandLine(args.data(), line) || !WidenName(line.c_str(), wideLine)) {
     SetError(error, size, "its command line cannot be built");
     return -1;
   }
