@@ -217,6 +217,13 @@ void RunArchiverOnEach(char letter) {
   if (letter != 'l' && screen::EntryBuffer[0] != '\0') {
     char typed[kPathRoom];
     text::Cp437ToLocale(screen::EntryBuffer, typed, sizeof typed);
+    if (platform::SystemRewritesPath(typed)) {
+      // The archiver's run-time would extract into another directory.
+      char shownTyped[kPathRoom];
+      platform::MakePrintableName(typed, shownTyped, sizeof shownTyped);
+      Print("\n\nCan't extract into %s: a name ending in a dot or a blank would reach another one\n", shownTyped);
+      std::exit(1);
+    }
     MakeArchiverArgument(typed, platform::EndsInSeparator(typed) ? "" : "/", directory, sizeof directory);
     platform::MakePrintableName(directory, shownDirectory + 1, sizeof shownDirectory - 1);
     shownDirectory[0] = ' ';

@@ -20,14 +20,6 @@ const char kCantRun[] =
     "KELVOR can't run the archiver arj: ARJ32 would read a name past ASCII in another code page, as "
     "another name\n";
 
-// Bytes that do not compress, so that the packed form is not trivial.
-std::string Noise(size_t size) {
-  std::string noise(size, '\0');
-  unsigned state = 7;
-  for (char& b : noise) b = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
-  return noise;
-}
-
 class WindowsArjTest : public KelvorTest {
  protected:
   Build TheBuild() const override { return Build::Wine; }
@@ -73,6 +65,14 @@ class WindowsArjTest : public KelvorTest {
 };
 
 #ifdef REAL_ARJ_EXE_DIR
+
+// Bytes that do not compress, so that the packed form is not trivial.
+std::string Noise(size_t size) {
+  std::string noise(size, '\0');
+  unsigned state = 7;
+  for (char& b : noise) b = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  return noise;
+}
 
 // The real arj.exe first on the Windows PATH.
 std::vector<std::string> RealArj() { return {"WINEPATH=Z:" REAL_ARJ_EXE_DIR}; }

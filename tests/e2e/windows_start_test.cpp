@@ -108,6 +108,21 @@ TEST_F(WindowsStartTest, DestinationEndingInADotOrABlankIsRefused) {
   }
 }
 
+// For Extract and Xtract alike: refused before the archiver runs.
+TEST_F(WindowsStartTest, ExtractIntoADirectoryEndingInADotOrABlankIsRefused) {
+  for (const char* typed : {"OUT.", "OUT /SUB"}) {
+    for (const char* command : {"Extract", "Xtract"}) {
+      SCOPED_TRACE(std::string(command) + " [" + typed + "]");
+      FreshDir();
+      MakeFile("A.ARJ", "archive");
+      EXPECT_EQ(Run({"A.ARJ"}, 1, command, typed, FakeArj()), 1);
+      EXPECT_EQ(Stdout(), std::string("\n\nCan't extract into ") + typed +
+                              ": a name ending in a dot or a blank would reach another one\n" + kClosing);
+      EXPECT_TRUE(ArjRuns().empty());
+    }
+  }
+}
+
 // A directory typed with a backslash at its end gets no '/' after it, in
 // a copy and for the archiver alike.
 TEST_F(WindowsStartTest, DestinationEndingInABackslashIsJoinedAsItIs) {
