@@ -84,9 +84,6 @@ const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";  // both, for a suspend
 // xterm's button events in the SGR encoding; off again in the other order.
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
-// All that, for the signal handler: a fixed string, the mouse off whether
-// or not it was on.
-const char kEmergencyBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1006l\x1b[?1000l";
 const char kClearAll[] = "\x1b[0m\x1b[H\x1b[2J";  // in the terminal's own colours
 const char kNoTerminal[] = "KELVOR needs a terminal, and this run has none.";
 
@@ -115,6 +112,10 @@ void NoteSignal(int sig) {
 }
 
 #if !defined(KELVOR_ASAN)
+// The restore and the mouse off, for the signal handler: a fixed string,
+// the mouse off whether or not it was on.
+const char kEmergencyBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1006l\x1b[?1000l";
+
 // A fatal fault: put the terminal back, then die of the same signal.
 void EmergencyRestore(int sig) {
   if (Terminal.rawForHandler) {
