@@ -1,7 +1,10 @@
 // The mouse in a pseudo-terminal: clicks sent as an xterm sends them, and
 // the reporting turned on while kelvor has the terminal and off at every
 // end.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 
 #include "kelvor_run.h"
 
@@ -176,6 +179,40 @@ TEST_F(KelvorTest, ReportingOnlyWhereTheTerminalHasAMouseAndTheUserLetsIt) {
     EXPECT_EQ(s.WaitExit(), 0);
     EXPECT_EQ(s.Output().find("\x1b[?1000"), c.on ? s.Output().find(kMouseOn) : std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// tmux between the terminal and kelvor, its mouse on: the terminal's
+// clicks reach kelvor through tmux, translated to the pane's mode.
+TEST_F(KelvorTest, TmuxPassesClicksThrough) {
+  if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) MakeFile(name);
+  WriteFile(Path(".tmux.conf"), "set -g mouse on\nset -g status off\n");
+  Options o;
+  o.argv = {"tmux", "-L", "kelvor-mouse-" + std::to_string(getpid()), "-f", Path(".tmux.conf"), "new-session",
+            KELVOR_BINARY, "A.TXT", "B.TXT", "C.TXT"};
+  o.cwd = dir_;
+  o.env = {"TMUX", "TMUX_TMPDIR=" + dir_};
+  Session s;
+  ASSERT_TRUE(s.Start(o)) << s.Error();
+  ASSERT_TRUE(WaitForScreen(s, "the grid in tmux", [&] { return s.Row(24).find("SPACE selects") != std::string::npos; }))
+      << s.Dump();
+  // The outer terminal asked for the mouse, for tmux.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Output().find("\x1b[?1006h") != std::string::npos; }, "tmux's mouse on"));
+  ASSERT_TRUE(s.Send(SgrClick(25, CellRow(1), CellCol(1) + 2)));
+  ASSERT_TRUE(s.Send(SgrClick(25, CellRow(2), CellCol(2))));
+  ASSERT_TRUE(WaitForScreen(s, "B.TXT and C.TXT marked", [&] {
+    return s.Char(CellRow(1), CellCol(1) + 14) == U'←' && s.Char(CellRow(2), CellCol(2) + 14) == U'←' &&
+           s.Char(CellRow(0), CellCol(0) + 14) != U'←';
+  })) << s.Dump();
+  // A click on Quit ends kelvor, and tmux with it.
+  ASSERT_TRUE(s.Send(SgrClick(25, 24, ScreenView::WordColumn(kMainBar, "Quit"))));
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
 }
 
 }  // namespace
