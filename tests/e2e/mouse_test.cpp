@@ -217,3 +217,4 @@ TEST_F(KelvorTest, TmuxPassesClicksThrough) {
 
 }  // namespace
 }  // namespace e2e
+
