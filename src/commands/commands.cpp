@@ -297,7 +297,9 @@ void ConfirmDelete(const Command& command) {
   screen::SetForeground(screen::kHighlightColour);
   screen::WriteText("N");
   screen::SetPosition(2, 26);
+  // A yes must be typed: the mouse does nothing here.
   uint16_t key = screen::ReadKey();
+  while (key == screen::kKeyMouse) key = screen::ReadKey();
   if (key == 'Y' || key == 'y')
     RunCommand(command);
   else if (key != text::kKeyEnter && key != text::kKeyEsc && key != 'N' && key != 'n')

@@ -78,11 +78,42 @@ bool FindByFirstCharacter(uint16_t key, GridPlace& at) {
   }
 }
 
+bool InRegion(const screen::Region& region, int row, int column) {
+  return row >= region.top && row <= region.bottom && column >= region.left && column <= region.right;
+}
+
+// A click on a word of the menu bar (the bar stands on the command
+// window's second row while the grid runs) is the menu's: it leaves the
+// grid and is read again there. True when the key was such a click.
+bool HandToMenu(uint16_t key) {
+  const screen::MouseEvent& click = screen::LastMouse;
+  if (key != screen::kKeyMouse || click.action != screen::kMouseClick ||
+      click.row != screen::kCommandWindow.top + 1 || click.column < 2 || click.column > 40 ||
+      screen::Screen.cells[click.row - 1][click.column - 1].ch == U' ')
+    return false;
+  screen::PutBackKey(key);
+  return true;
+}
+
+// The cell under screen cell (row, column): false for the blank between
+// two cells, a cell past the last, or anything outside the grid.
+bool FindCellAt(int row, int column, GridPlace& at) {
+  if (!InRegion(screen::kDirectoryWindow, row, column)) return false;
+  const int gridRow = row - screen::kDirectoryWindow.top + 1;
+  const int offset = column - screen::kDirectoryWindow.left;
+  if (offset % kCellStride == kCellStride - 1) return false;
+  const int index = offset / kCellStride * kGridRows + gridRow - 1;
+  if (index >= FileCount) return false;
+  at = {index, gridRow, offset / kCellStride * kCellStride + 1};
+  return true;
+}
+
 void RunEmptyWindow() {
   for (;;) {
     uint16_t key = screen::ReadKey();
-    if (key == text::kKeyTab || key == text::kKeyEsc) return;
-    screen::RingBell();
+    if (key == text::kKeyTab || key == text::kKeyEsc || HandToMenu(key)) return;
+    // The wheel has no highlight to move here; a click finds no cell.
+    if (key != screen::kKeyMouse || screen::LastMouse.action == screen::kMouseClick) screen::RingBell();
   }
 }
 
@@ -127,6 +158,21 @@ void RunDirectoryWindow() {
         break;
       case text::kKeyRight:
         MoveRight(at);
+        break;
+      case screen::kKeyMouse:
+        // The wheel as Up and Down; a click marks its cell, as SPACE
+        // without moving on.
+        if (screen::LastMouse.action == screen::kMouseWheelUp) {
+          MoveUp(at, fullColumns, partialRows);
+        } else if (screen::LastMouse.action == screen::kMouseWheelDown) {
+          MoveDown(at);
+        } else if (HandToMenu(key)) {
+          leave = true;
+        } else if (FindCellAt(screen::LastMouse.row, screen::LastMouse.column, at)) {
+          ToggleMark(*FileList[at.index]);
+        } else {
+          screen::RingBell();
+        }
         break;
       default:
         if (!FindByFirstCharacter(key, at)) screen::RingBell();

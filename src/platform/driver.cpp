@@ -130,6 +130,13 @@ void QueueTypedKey(uint16_t code) {
     screen::QueueKey(code);
 }
 
+void QueueTypedMouse(const screen::MouseEvent& event) {
+  if (Driver.tooSmall)
+    RingBells(1);
+  else
+    screen::QueueMouse(event);
+}
+
 void CheckTerminalSize() {
   int rows = 0, columns = 0;
   const bool known = ReadDeviceSize(rows, columns);

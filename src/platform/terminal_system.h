@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screen/textscreen.h"
+
 namespace platform {
 
 // --- Each system: platform/posix/terminal.cpp, platform/windows/terminal.cpp
@@ -29,8 +31,9 @@ bool StartDevice(int rows, char* message, size_t size);
 // Gives back all that OpenDevice and StartDevice took, writing nothing.
 void CloseDevice();
 
-// Raw mode on and off: keys one at a time without echo; back to the
-// modes found.
+// Raw mode on and off: keys one at a time without echo, and the mouse
+// reported where the terminal can and the user lets it; back to the modes
+// found, the mouse left to the terminal.
 bool EnterRawMode();
 void LeaveRawMode();
 
@@ -74,6 +77,8 @@ void WriteBells(int count);
 // A key typed: queued for the screen, or dropped with a bell while the
 // terminal is too small to show it.
 void QueueTypedKey(uint16_t code);
+// A mouse event, in the model's cells, the same way.
+void QueueTypedMouse(const screen::MouseEvent& event);
 
 // Reads the terminal's size again: the next frame clears it and draws
 // everything, or the notice while it is too small.

@@ -56,6 +56,8 @@ uint16_t EditLine(char* text) {
   const int width = static_cast<int>(std::strlen(text));
   int originRow, originColumn;
   GetPosition(originRow, originColumn);
+  // The field on the screen, for a click.
+  const int fieldRow = Screen.row, fieldColumn = Screen.column;
 
   // Keys typed before the field showed were meant for something else.
   while (KeyWaiting()) ReadCode();
@@ -94,6 +96,11 @@ uint16_t EditLine(char* text) {
       p = EndIndex(text, width);
     } else if (k == text::kKeyIns) {
       insertMode = !insertMode;
+    } else if (k == kKeyMouse) {
+      // A click in the field puts the cursor on its column; any other
+      // click, and the wheel, change nothing.
+      const int column = LastMouse.column - fieldColumn;
+      if (LastMouse.action == kMouseClick && LastMouse.row == fieldRow && column >= 0 && column < width) p = column;
     } else if (k >= 32 && k <= 254) {
       if (p < width) {
         if (insertMode)

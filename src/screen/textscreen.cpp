@@ -9,6 +9,7 @@
 namespace screen {
 
 TextScreen Screen;
+MouseEvent LastMouse;
 
 namespace {
 
@@ -22,8 +23,20 @@ struct KeyQueue {
   int head = 0;  // next code to read
   int tail = 0;  // next free place
   KeyboardFill fill = nullptr;
+  bool afterPrefix = false;  // the last code read was an extended key's 0
 };
 KeyQueue Keys;
+
+// The mouse events of the kKeyMouse codes queued, in the same order.
+constexpr int kMouseQueueSize = 256;
+struct MouseQueue {
+  MouseEvent events[kMouseQueueSize];
+  int head = 0;
+  int tail = 0;
+};
+MouseQueue Mice;
+
+constexpr unsigned char kMouseScan = kKeyMouse >> 8;
 
 uint8_t CurrentAttr() {
   return static_cast<uint8_t>((Screen.background << 4) | Screen.foreground);
@@ -132,6 +145,12 @@ int ReadCode() {
   }
   int code = Keys.codes[Keys.head];
   Keys.head = (Keys.head + 1) % kQueueSize;
+  // A mouse code takes its event with it, however it is read.
+  if (Keys.afterPrefix && code == kMouseScan && Mice.head != Mice.tail) {
+    LastMouse = Mice.events[Mice.head];
+    Mice.head = (Mice.head + 1) % kMouseQueueSize;
+  }
+  Keys.afterPrefix = !Keys.afterPrefix && code == 0;
   return code;
 }
 
@@ -163,7 +182,38 @@ void QueueKey(uint16_t key) {
   }
 }
 
-void ClearKeyQueue() { Keys.head = Keys.tail = 0; }
+void QueueMouse(const MouseEvent& event) {
+  if ((Mice.tail + 1) % kMouseQueueSize == Mice.head) return;
+  const int before = QueuedCodes();
+  QueueKey(kKeyMouse);
+  if (QueuedCodes() == before) return;  // the key queue was full
+  Mice.events[Mice.tail] = event;
+  Mice.tail = (Mice.tail + 1) % kMouseQueueSize;
+}
+
+void PutBackKey(uint16_t key) {
+  const int places = key >= 0x100 ? 2 : 1;
+  if (QueuedCodes() + places >= kQueueSize - 1) return;
+  if (key == kKeyMouse) {
+    if ((Mice.tail + 1) % kMouseQueueSize == Mice.head) return;
+    Mice.head = (Mice.head - 1 + kMouseQueueSize) % kMouseQueueSize;
+    Mice.events[Mice.head] = LastMouse;
+  }
+  Keys.head = (Keys.head - places + kQueueSize) % kQueueSize;
+  if (places == 2) {
+    Keys.codes[Keys.head] = 0;
+    Keys.codes[(Keys.head + 1) % kQueueSize] = static_cast<unsigned char>(key >> 8);
+  } else {
+    Keys.codes[Keys.head] = static_cast<unsigned char>(key);
+  }
+  Keys.afterPrefix = false;
+}
+
+void ClearKeyQueue() {
+  Keys.head = Keys.tail = 0;
+  Keys.afterPrefix = false;
+  Mice.head = Mice.tail = 0;
+}
 
 int QueuedCodes() { return (Keys.tail - Keys.head + kQueueSize) % kQueueSize; }
 

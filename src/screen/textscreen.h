@@ -71,6 +71,23 @@ void QueueKey(uint16_t key);
 void ClearKeyQueue();
 int QueuedCodes();
 
+// The mouse: an event comes through the key queue as kKeyMouse, an
+// extended code no key has, and ReadKey leaves its details in LastMouse.
+// Only events that act come: a left click, a turn of the wheel.
+constexpr uint16_t kKeyMouse = 0xFE00;
+enum MouseAction { kMouseClick = 1, kMouseWheelUp = 2, kMouseWheelDown = 3 };
+struct MouseEvent {
+  int action;       // a MouseAction
+  int row, column;  // the model's cell, from 1; beyond 25 or 80 outside it
+};
+// Queues one event as kKeyMouse; dropped whole when the queue is full.
+void QueueMouse(const MouseEvent& event);
+// The event of the last kKeyMouse read.
+extern MouseEvent LastMouse;
+// Puts key, the one just read, back at the head of the queue, so that the
+// next ReadKey returns it again (kKeyMouse with LastMouse).
+void PutBackKey(uint16_t key);
+
 // Rings the bell: counted in the model, and sent (0x07) by the terminal's
 // owner before it next waits or hands the terminal over.
 void RingBell();

@@ -25,6 +25,7 @@ bool ValidKey(uint16_t k) {
     case 0x4D: case 0x4F: case 0x50: case 0x51:     // Right End Down PgDn
     case 0x52: case 0x53:                           // Ins Del
     case 0x85: case 0x86:                           // F11 F12
+    case 0xFE:                                      // a mouse report
     case 0xFF:                                      // unknown
       return true;
     default:
@@ -33,7 +34,8 @@ bool ValidKey(uint16_t k) {
 }
 
 // Feeds bytes in reads of the given lengths (cycled; 0 is an empty read),
-// checks every read, then flushes.
+// checks every read, then flushes. A mouse code is followed in the result
+// by its report's fields.
 std::vector<uint16_t> Decode(const uint8_t* bytes, size_t size, const std::vector<int>& lengths,
                              text::Charset charset = text::Charset::kUtf8) {
   platform::KeyDecoder decoder;
@@ -46,12 +48,25 @@ std::vector<uint16_t> Decode(const uint8_t* bytes, size_t size, const std::vecto
     if (static_cast<size_t>(n) > size - at) n = static_cast<int>(size - at);
     // Exactly the room the header promises, so that ASan sees one more.
     uint16_t* out = new uint16_t[static_cast<size_t>(n) + 1];
-    int written = platform::DecodeKeys(decoder, bytes + at, n, out);
+    const int room = n / platform::kShortestMouseReport + 1;
+    platform::MouseReport* mice = new platform::MouseReport[static_cast<size_t>(room)];
+    int written = platform::DecodeKeys(decoder, bytes + at, n, out, mice);
     FUZZ_CHECK(written >= 0 && written <= n + 1, "%d codes from %d bytes", written, n);
+    int reports = 0;
     for (int i = 0; i < written; i++) {
       FUZZ_CHECK(ValidKey(out[i]), "code 0x%04X", out[i]);
       codes.push_back(out[i]);
+      if (out[i] != screen::kKeyMouse) continue;
+      FUZZ_CHECK(reports < room, "more than %d mouse reports from %d bytes", room, n);
+      const platform::MouseReport& r = mice[reports++];
+      FUZZ_CHECK(r.row >= 1 && r.column >= 1 && r.button >= 0 && r.button <= 255 && (r.modifiers & ~28) == 0,
+                 "mouse report %d %d at %d,%d", r.button, r.modifiers, r.row, r.column);
+      FUZZ_CHECK(platform::MouseActionOf(r) >= 0 && platform::MouseActionOf(r) <= screen::kMouseWheelDown,
+                 "mouse action %d", platform::MouseActionOf(r));
+      for (int field : {r.button, r.modifiers, r.motion ? 1 : 0, r.release ? 1 : 0, r.row, r.column})
+        codes.push_back(static_cast<uint16_t>(field));
     }
+    delete[] mice;
     delete[] out;
     at += static_cast<size_t>(n);
   }

@@ -28,6 +28,11 @@ seeds = {
         b"\x02\x03\x01" + "é€←".encode() + b"\xc3(\xf0\x9f\x98\x80\xed\xa0\x80",
         b"\x01\x04" + b"\x00\x7f\x08\r\n\t\x1bOM\x1b[2$\x1b[5^\x1bO5Q",
         b"\x01\x03" + b"\x1b[" + b"1;" * 40 + b"A" + b"\x1b[123~",
+        # Mouse reports: SGR press, release, wheel, drag with Ctrl; X10
+        # press, release and past 223; malformed ones between keys.
+        b"\x02\x05\x09" + b"\x1b[<0;1;1M\x1b[<0;80;25m\x1b[<65;40;12M\x1b[<48;3;4M"
+        + b"\x1b[M !!\x1b[M#\xff\xff\x1b[M`\x00\x00",
+        b"\x01\x03" + b"x\x1b[<0;5Mx\x1b[<0;0;5My\x1b[<256;5;5Mz\x1b[M\x1f!!\x1b[32;5;5M\x1b[<0;12;3",
     ],
     # 3 choice bytes, 16 layout bytes, then keys.
     "editline": [

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "text/keycodes.h"
@@ -116,6 +117,57 @@ TEST(WindowsKeymapTest, CharacterPastTheBmpIsOneUnknownKey) {
   EXPECT_EQ(state.highSurrogate, 0);
   // A second half alone is one key too.
   EXPECT_EQ(platform::MapConsoleKey(state, {true, 0, 0, 0xDC00}), kUnk);
+}
+
+}  // namespace
+
+namespace {
+
+// A stream of console mouse events, written with the values Windows
+// documents for MOUSE_EVENT_RECORD (dwButtonState 1 left, 2 right; the
+// wheel's turn in the high word, 120 a notch; dwEventFlags 1 moved, 2
+// double click, 4 wheel, 8 horizontal wheel), through one state; the
+// model events they give, as action@row,column, "-" for none. The model
+// stands at buffer cell (2, 100) for model row 2: a 24-row window.
+TEST(WindowsMouseTest, EachConsoleMouseEventGivesItsModelEvent) {
+  struct Case {
+    const char* what;
+    uint32_t buttons, control, flags;
+    int x, y;
+    const char* gives;
+  } cases[] = {
+      {"left press at the window's top left", 0x1, 0, 0, 2, 100, "1@2,1"},
+      {"its release", 0x0, 0, 0, 2, 100, "-"},
+      {"left press at 80x25", 0x1, 0, 0, 81, 123, "1@25,80"},
+      {"a move holding it", 0x1, 0, 0x1, 50, 110, "-"},
+      {"right pressed as well", 0x3, 0, 0, 50, 110, "-"},
+      {"all released", 0x0, 0, 0, 50, 110, "-"},
+      {"right alone", 0x2, 0, 0, 10, 105, "-"},
+      {"left with right held", 0x3, 0, 0, 10, 105, "1@7,9"},
+      {"released", 0x0, 0, 0, 10, 105, "-"},
+      {"double click's second press", 0x1, 0, 0x2, 10, 105, "1@7,9"},
+      {"released", 0x0, 0, 0, 10, 105, "-"},
+      {"wheel forward", 120u << 16, 0, 0x4, 5, 106, "2@8,4"},
+      {"wheel back", 0xFF88u << 16, 0, 0x4, 5, 106, "3@8,4"},
+      {"horizontal wheel", 120u << 16, 0, 0x8, 5, 106, "-"},
+      {"shift click", 0x1, 0x10, 0, 5, 106, "-"},
+      {"released", 0x0, 0x10, 0, 5, 106, "-"},
+      {"ctrl click", 0x1, 0x08, 0, 5, 106, "-"},
+      {"released", 0x0, 0, 0, 5, 106, "-"},
+      {"click with NumLock and CapsLock on", 0x1, 0x20 | 0x80, 0, 5, 106, "1@8,4"},
+      {"released", 0x0, 0, 0, 5, 106, "-"},
+      {"click left of the model", 0x1, 0, 0, 0, 99, "1@1,-1"},
+  };
+  platform::ConsoleMouseState state = {};
+  const platform::ConsoleOrigin origin = {2, 100, 1};
+  for (const Case& c : cases) {
+    screen::MouseEvent out = {};
+    const bool acts = platform::MapConsoleMouse(state, {c.buttons, c.control, c.flags, c.x, c.y}, origin, out);
+    const std::string got = acts ? std::to_string(out.action) + "@" + std::to_string(out.row) + "," +
+                                       std::to_string(out.column)
+                                 : "-";
+    EXPECT_EQ(got, c.gives) << c.what;
+  }
 }
 
 }  // namespace

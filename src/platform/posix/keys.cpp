@@ -5,6 +5,8 @@
 // What the pending buffer holds, by its first bytes:
 //   ESC            a lone ESC, waiting for the rest of a sequence
 //   ESC [ ...      a CSI sequence (ESC [ [ the Linux console F1-F5)
+//   ESC [ M ...    an X10 mouse report: three bytes of any value follow
+//   ESC [ < ...    an SGR mouse report, ended by M or m
 //   ESC O ...      an SS3 sequence
 //   ESC lead ...   Alt with a multi-byte character
 //   lead ...       a multi-byte character (UTF-8, or the locale's set)
@@ -112,6 +114,60 @@ uint16_t MapCsi(const KeyDecoder& decoder, unsigned char final) {
   if (digits > 0 && (final == '$' || final == '^' || final == '@')) final = '~';
   name[n++] = static_cast<char>(final);
   return LookUp(name, n);
+}
+
+// The bits of a mouse report's button byte.
+constexpr int kMouseModifiers = 4 | 8 | 16;
+constexpr int kMouseMotion = 32;
+
+void SetMouseButton(MouseReport& report, int code) {
+  report.button = code & ~(kMouseModifiers | kMouseMotion);
+  report.modifiers = code & kMouseModifiers;
+  report.motion = (code & kMouseMotion) != 0;
+}
+
+// An SGR report: pending holds ESC [ < and the parameters, three numbers
+// apart by ';'; final is M for a press, m for a release.
+uint16_t MapSgrMouse(KeyDecoder& decoder, unsigned char final) {
+  if (decoder.count >= kCapacity) return text::kKeyUnknown;
+  int numbers[3];
+  int found = 0;
+  int i = 3;
+  while (found < 3) {
+    int value = 0, digits = 0;
+    for (; i < decoder.count && IsDigit(decoder.pending[i]); i++, digits++)
+      if (value < 100000) value = value * 10 + (decoder.pending[i] - '0');
+    if (digits == 0) return text::kKeyUnknown;
+    numbers[found++] = value;
+    if (i == decoder.count) break;
+    if (decoder.pending[i++] != ';') return text::kKeyUnknown;
+  }
+  if (found != 3 || i != decoder.count || numbers[0] > 255 || numbers[1] < 1 || numbers[2] < 1)
+    return text::kKeyUnknown;
+  MouseReport& report = decoder.report;
+  SetMouseButton(report, numbers[0]);
+  report.release = final == 'm';
+  report.column = numbers[1];
+  report.row = numbers[2];
+  return screen::kKeyMouse;
+}
+
+// An X10 coordinate byte: 32 + the cell from 1; 0 past 223, as far as the
+// encoding reaches.
+int X10Coordinate(unsigned char b) { return b == 0 ? 224 : b - 32; }
+
+// An X10 report: ESC [ M, the button byte and the column and row bytes.
+uint16_t MapX10Mouse(KeyDecoder& decoder) {
+  const unsigned char* p = decoder.pending;
+  if (p[3] < 32 || (p[4] != 0 && p[4] < 33) || (p[5] != 0 && p[5] < 33)) return text::kKeyUnknown;
+  const int code = p[3] - 32;
+  MouseReport& report = decoder.report;
+  SetMouseButton(report, code);
+  // Button 3 without the wheel's bits is X10's release, of whichever.
+  report.release = report.button == 3;
+  report.column = X10Coordinate(p[4]);
+  report.row = X10Coordinate(p[5]);
+  return screen::kKeyMouse;
 }
 
 uint16_t MapSs3(const KeyDecoder& decoder, unsigned char final) {
@@ -233,6 +289,12 @@ bool Continue(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written)
     return true;
   }
   if (p[1] != '[') return ContinueCharacter(decoder, 1, b, out, written);
+  // 'M' is a final byte, so a stored one can only start an X10 report.
+  if (decoder.count >= 3 && p[2] == 'M') {
+    Append(decoder, b);
+    if (decoder.count == kShortestMouseReport) Finish(decoder, MapX10Mouse(decoder), out, written);
+    return true;
+  }
   // '[' is a final byte, so a stored one can only be the Linux console form.
   if (decoder.count == 3 && p[2] == '[') {
     if (b < 0x40 || b > 0x7E) return false;
@@ -240,8 +302,10 @@ bool Continue(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written)
     Finish(decoder, LookUp(name, 3), out, written);
     return true;
   }
-  if (decoder.count == 2 && b == '[') {
+  if (decoder.count == 2 && (b == '[' || b == 'M')) {
     Append(decoder, b);
+  } else if (decoder.count > 2 && p[2] == '<' && (b == 'M' || b == 'm')) {
+    Finish(decoder, MapSgrMouse(decoder, b), out, written);
   } else if (b == '$' && IsDigit(p[decoder.count - 1])) {
     // rxvt's Shift form ends in $, which would otherwise be an
     // intermediate byte and swallow the next key.
@@ -260,12 +324,24 @@ bool Continue(KeyDecoder& decoder, unsigned char b, uint16_t* out, int& written)
 
 void ResetKeyDecoder(KeyDecoder& decoder) { decoder.count = 0; }
 
-int DecodeKeys(KeyDecoder& decoder, const unsigned char* bytes, int n, uint16_t* out) {
+int DecodeKeys(KeyDecoder& decoder, const unsigned char* bytes, int n, uint16_t* out, MouseReport* mice) {
   int written = 0;
+  int reports = 0;
   for (int i = 0; i < n; i++) {
     unsigned char b = bytes[i];
     if (decoder.count > 0) {
-      if (Continue(decoder, b, out, written)) continue;
+      const int before = written;
+      if (Continue(decoder, b, out, written)) {
+        // Only a finished mouse report makes this code; without room for
+        // its details it is a key no routine takes.
+        if (written > before && out[written - 1] == screen::kKeyMouse) {
+          if (mice != nullptr)
+            mice[reports++] = decoder.report;
+          else
+            out[written - 1] = text::kKeyUnknown;
+        }
+        continue;
+      }
       // A sequence or character cut short is one unknown key.
       Finish(decoder, text::kKeyUnknown, out, written);
     }
@@ -275,6 +351,16 @@ int DecodeKeys(KeyDecoder& decoder, const unsigned char* bytes, int n, uint16_t*
 }
 
 bool KeyDecoderPending(const KeyDecoder& decoder) { return decoder.count > 0; }
+
+int MouseActionOf(const MouseReport& report) {
+  if (report.modifiers != 0 || report.motion || report.release) return 0;
+  switch (report.button) {
+    case 0: return screen::kMouseClick;
+    case 64: return screen::kMouseWheelUp;
+    case 65: return screen::kMouseWheelDown;
+    default: return 0;
+  }
+}
 
 int FlushKeys(KeyDecoder& decoder, uint16_t* out) {
   if (decoder.count == 0) return 0;

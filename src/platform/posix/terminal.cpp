@@ -74,12 +74,16 @@ struct TerminalState {
   volatile sig_atomic_t suspendNoted = 0;
   volatile sig_atomic_t resizeNoted = 0;
   volatile sig_atomic_t rawForHandler = 0;  // raw mode is on, for the emergency restore
+  bool mouseOn = false;       // reporting was asked for with raw mode
 };
 TerminalState Terminal;
 
 const char kResetColours[] = "\x1b[0m";
 const char kDefaultCursor[] = "\x1b[0 q\x1b[?25h";  // default shape, visible
-const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";  // both, for the signal handler
+const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";  // both, for a suspend
+// xterm's button events in the SGR encoding; off again in the other order.
+const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 const char kClearAll[] = "\x1b[0m\x1b[H\x1b[2J";  // in the terminal's own colours
 const char kNoTerminal[] = "KELVOR needs a terminal, and this run has none.";
 
@@ -108,12 +112,16 @@ void NoteSignal(int sig) {
 }
 
 #if !defined(KELVOR_ASAN)
+// The restore and the mouse off, for the signal handler: a fixed string,
+// the mouse off whether or not it was on.
+const char kEmergencyBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1006l\x1b[?1000l";
+
 // A fatal fault: put the terminal back, then die of the same signal.
 void EmergencyRestore(int sig) {
   if (Terminal.rawForHandler) {
     Terminal.rawForHandler = 0;
     tcsetattr(Terminal.fd, TCSANOW, &Terminal.savedModes);
-    ssize_t ignored = write(Terminal.fd, kRestoreBytes, sizeof kRestoreBytes - 1);
+    ssize_t ignored = write(Terminal.fd, kEmergencyBytes, sizeof kEmergencyBytes - 1);
     (void)ignored;
   }
   signal(sig, SIG_DFL);
@@ -217,7 +225,7 @@ bool StartDevice(int rows, char* message, size_t size) {
   // The earlier contents scroll up out of view rather than being erased;
   // the bytes go with the first frame.
   std::string& scroll = Terminal.head;
-  scroll = "\x1b[0m\x1b[";
+  scroll += "\x1b[0m\x1b[";
   scroll += std::to_string(rows);
   scroll += "H";
   scroll.append(static_cast<size_t>(rows), '\n');
@@ -242,10 +250,17 @@ bool EnterRawMode() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(Terminal.fd, TCSANOW, &raw) != 0) return false;
   Terminal.rawForHandler = 1;
+  // The mouse goes on with the next frame, in its one write.
+  Terminal.mouseOn = Terminal.traits.mouse;
+  if (Terminal.mouseOn) Terminal.head += kMouseOn;
   return true;
 }
 
 void LeaveRawMode() {
+  if (Terminal.mouseOn) {
+    WriteText(kMouseOff);
+    Terminal.mouseOn = false;
+  }
   Terminal.rawForHandler = 0;
   tcsetattr(Terminal.fd, TCSANOW, &Terminal.savedModes);
 }
@@ -273,19 +288,32 @@ void TakeDeviceNotes(bool& suspend, bool& resize) {
 
 namespace {
 
-void QueueCodes(const uint16_t* codes, int count) {
-  for (int i = 0; i < count; i++) QueueTypedKey(codes[i]);
+// The codes decoded, a mouse code with the next of mice (nullptr when
+// none can come): the reports that act as an event in the model's cells,
+// the rest dropped.
+void QueueCodes(const uint16_t* codes, int count, const MouseReport* mice) {
+  int reports = 0;
+  for (int i = 0; i < count; i++) {
+    if (codes[i] != screen::kKeyMouse || mice == nullptr) {
+      QueueTypedKey(codes[i]);
+      continue;
+    }
+    const MouseReport& report = mice[reports++];
+    const int action = MouseActionOf(report);
+    if (action != 0) QueueTypedMouse({action, report.row + Terminal.traits.firstRow, report.column});
+  }
 }
 
 void FlushPendingKeys() {
   uint16_t codes[64];
-  QueueCodes(codes, FlushKeys(Terminal.decoder, codes));
+  QueueCodes(codes, FlushKeys(Terminal.decoder, codes), nullptr);
 }
 
 // Reads what is waiting; false when the terminal has gone away.
 bool ReadWaiting() {
   unsigned char bytes[4096];
   uint16_t codes[sizeof bytes + 1];  // a held sequence cut short adds one
+  MouseReport mice[sizeof bytes / kShortestMouseReport + 1];
   for (;;) {
     struct pollfd pfd = {Terminal.fd, POLLIN, 0};
     int ready = poll(&pfd, 1, 0);
@@ -294,7 +322,7 @@ bool ReadWaiting() {
     ssize_t n = read(Terminal.fd, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) return false;
-    QueueCodes(codes, DecodeKeys(Terminal.decoder, bytes, static_cast<int>(n), codes));
+    QueueCodes(codes, DecodeKeys(Terminal.decoder, bytes, static_cast<int>(n), codes, mice), mice);
     Terminal.lastInputMs = NowMs();
     if (n < static_cast<ssize_t>(sizeof bytes)) return true;
   }
@@ -339,6 +367,8 @@ bool PresentFrame(bool clear, const char* notice) {
   if (frame.empty()) return true;
   if (WriteAll(Terminal.fd, frame.data(), frame.size())) return true;
   InvalidateFront(Terminal.front);
+  // What the frame carried of the mouse goes again with the next.
+  if (Terminal.mouseOn) Terminal.head += kMouseOn;
   return false;
 }
 

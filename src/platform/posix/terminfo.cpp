@@ -46,6 +46,17 @@ ColourMode PickColours(int colours) {
   return ColourMode::k16;
 }
 
+// Whether KELVOR takes the mouse: the terminal reports it (kmous, or an
+// xterm-like TERM whose description may lack it) and KELVOR_MOUSE=0 does
+// not leave it to the terminal. Not under GNU screen (STY set): while its
+// program has the mouse, screen holds a lone ESC until another byte comes.
+bool TakesMouse(const char* term, bool reportsMouse) {
+  const char* setting = std::getenv("KELVOR_MOUSE");
+  if (setting != nullptr && std::strcmp(setting, "0") == 0) return false;
+  if (IsSet("STY")) return false;
+  return reportsMouse || std::strncmp(term, "xterm", 5) == 0;
+}
+
 }  // namespace
 
 bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
@@ -68,6 +79,8 @@ bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
   const char* cursorAddress = tigetstr("cup");
   const bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
   traits.bce = tigetflag("bce") > 0;
+  const char* mouseKey = tigetstr("kmous");
+  const bool reportsMouse = mouseKey != nullptr && mouseKey != reinterpret_cast<char*>(-1) && *mouseKey != '\0';
   const int colours = tigetnum("colors");
   del_curterm(cur_term);
   if (!placesCursor) {
@@ -77,6 +90,7 @@ bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
   }
   traits.colours = PickColours(colours);
   traits.charset = LocaleCharset();
+  traits.mouse = TakesMouse(term, reportsMouse);
   return true;
 }
 

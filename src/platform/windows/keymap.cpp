@@ -88,3 +88,29 @@ uint16_t MapConsoleKey(ConsoleKeyState& state, const ConsoleKeyEvent& event) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool MapConsoleMouse(ConsoleMouseState& state, const ConsoleMouseEvent& event, const ConsoleOrigin& origin,
+                     screen::MouseEvent& out) {
+  const uint32_t before = state.buttons;
+  // The wheel's event carries its turn, not the buttons held.
+  if (!(event.flags & kMouseWheeled)) state.buttons = event.buttonState;
+  const uint32_t modifiers = kLeftAltPressed | kRightAltPressed | kLeftCtrlPressed | kRightCtrlPressed | kShiftPressed;
+  if (event.controlState & modifiers) return false;
+  if (event.flags & kMouseWheeled) {
+    const int16_t turn = static_cast<int16_t>(event.buttonState >> 16);
+    if (turn == 0) return false;
+    out.action = turn > 0 ? screen::kMouseWheelUp : screen::kMouseWheelDown;
+  } else if ((event.flags & ~kDoubleClick) == 0 && (event.buttonState & kLeftButtonPressed) &&
+             !(before & kLeftButtonPressed)) {
+    out.action = screen::kMouseClick;
+  } else {
+    return false;
+  }
+  out.row = event.y - origin.y + origin.firstRow + 1;
+  out.column = event.x - origin.x + 1;
+  return true;
+}
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "screen/textscreen.h"
+
 namespace platform {
 
 // Virtual keys (VK_*) and control-key state bits of a KEY_EVENT_RECORD.
@@ -43,5 +45,40 @@ constexpr uint16_t kNoKey = 0;
 // key, a Windows key, a media key) makes no key. An Alt code typed on the
 // keypad comes as the character on the release of Alt.
 uint16_t MapConsoleKey(ConsoleKeyState& state, const ConsoleKeyEvent& event);
+
+}  // namespace platform
+
+namespace platform {
+
+// Button, event and control-key bits of a MOUSE_EVENT_RECORD.
+constexpr uint32_t kLeftButtonPressed = 0x0001;
+constexpr uint32_t kMouseMoved = 0x0001, kDoubleClick = 0x0002, kMouseWheeled = 0x0004;
+
+// What a MOUSE_EVENT_RECORD tells of one mouse event.
+struct ConsoleMouseEvent {
+  uint32_t buttonState;   // dwButtonState: buttons held; the wheel's turn in the high word
+  uint32_t controlState;  // dwControlKeyState
+  uint32_t flags;         // dwEventFlags
+  int x, y;               // dwMousePosition, a cell of the screen buffer
+};
+
+// What lasts from one event to the next: the buttons held.
+struct ConsoleMouseState {
+  uint32_t buttons;
+};
+
+// Where the model stands in the screen buffer: the buffer cell that shows
+// model row firstRow + 1, column 1, and the rows left out at the top.
+struct ConsoleOrigin {
+  int x, y, firstRow;
+};
+
+// The model's event for one console mouse event; false when it does
+// nothing. A press of the left button (the second of a double click
+// too) is a click, the wheel turned forward Up, back Down; other
+// buttons, releases, moves, the horizontal wheel, and any with Shift, Alt
+// or Ctrl do nothing.
+bool MapConsoleMouse(ConsoleMouseState& state, const ConsoleMouseEvent& event, const ConsoleOrigin& origin,
+                     screen::MouseEvent& out);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/exitsignal.h"
@@ -35,6 +36,8 @@ static_assert(kRightCtrlPressed == RIGHT_CTRL_PRESSED && kLeftCtrlPressed == LEF
 static_assert(kShiftPressed == SHIFT_PRESSED && kEnhancedKey == ENHANCED_KEY);
 static_assert(kLeadingHalf == COMMON_LVB_LEADING_BYTE && kTrailingHalf == COMMON_LVB_TRAILING_BYTE);
 static_assert(sizeof(ConsoleCell) == sizeof(CHAR_INFO));
+static_assert(kLeftButtonPressed == FROM_LEFT_1ST_BUTTON_PRESSED && kMouseMoved == MOUSE_MOVED);
+static_assert(kDoubleClick == DOUBLE_CLICK && kMouseWheeled == MOUSE_WHEELED);
 
 namespace {
 
@@ -61,6 +64,7 @@ struct ConsoleState {
   ConsoleCursor frontCursorInfo = {0, false};
   bool frontCursorKnown = false;
   ConsoleKeyState keyState = {};
+  ConsoleMouseState mouseState = {};
   bool handlerSet = false;
 };
 ConsoleState Console;
@@ -251,22 +255,33 @@ void CloseDevice() {
   Console = ConsoleState();
 }
 
+namespace {
+
+// The mouse is KELVOR's unless KELVOR_MOUSE=0 leaves it to the console.
+bool TakesMouse() {
+  const char* setting = std::getenv("KELVOR_MOUSE");
+  return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
+}  // namespace
+
 bool EnterRawMode() {
-  // Keys as events: no line editing, no echo, no mouse, no terminal
-  // sequences for keys; Ctrl-C to the handler; resizes as events.
+  // Keys as events: no line editing, no echo, no terminal sequences for
+  // keys; Ctrl-C to the handler; resizes as events; clicks as events, with
+  // QuickEdit off so that a click is not the start of a selection.
   DWORD input = Console.savedInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
+                                                     ENABLE_QUICK_EDIT_MODE |
                                                      0x0200 /* ENABLE_VIRTUAL_TERMINAL_INPUT */);
-  // QuickEdit off: a click would start a selection that holds our output
-  // and turns Ctrl-C into a copy.
-  input = (input | ENABLE_EXTENDED_FLAGS) & ~static_cast<DWORD>(ENABLE_QUICK_EDIT_MODE);
-  SetConsoleMode(Console.in, input | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
+  if (TakesMouse()) input |= ENABLE_MOUSE_INPUT;
+  Console.mouseState = {};
+  SetConsoleMode(Console.in, input | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   // The bell rings rather than shows as a glyph.
   SetConsoleMode(Console.out, Console.savedOutputMode | ENABLE_PROCESSED_OUTPUT);
   return true;
 }
 
 void LeaveRawMode() {
-  // The extended flags make the console take QuickEdit back as it was.
+  // With the extended flags, QuickEdit too as found.
   SetConsoleMode(Console.in, Console.savedInputMode | ENABLE_EXTENDED_FLAGS);
   SetConsoleMode(Console.out, Console.savedOutputMode);
   SetConsoleCursorInfo(Console.out, &Console.savedCursor);
@@ -298,6 +313,13 @@ bool ReadInput() {
         uint16_t code = MapConsoleKey(Console.keyState, event);
         if (code == kNoKey) continue;
         for (int times = key.wRepeatCount > 0 ? key.wRepeatCount : 1; times > 0; times--) QueueTypedKey(code);
+      } else if (record.EventType == MOUSE_EVENT) {
+        const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
+        ConsoleMouseEvent event = {mouse.dwButtonState, mouse.dwControlKeyState, mouse.dwEventFlags,
+                                   mouse.dwMousePosition.X, mouse.dwMousePosition.Y};
+        screen::MouseEvent click;
+        if (MapConsoleMouse(Console.mouseState, event, {Console.origin.X, Console.origin.Y, Console.firstRow}, click))
+          QueueTypedMouse(click);
       }
     }
   }
