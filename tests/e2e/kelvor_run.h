@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -339,6 +340,9 @@ class KelvorTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = MakeTempDir(); }
   void TearDown() override {
+    // What the run said on standard output tells a failure apart from a
+    // refusal (a terminal, a console, the arguments).
+    if (HasFailure() && !dir_.empty()) std::fprintf(stderr, "e2e: standard output:\n%s\n", Stdout().c_str());
     if (!dir_.empty()) RemoveTree(dir_);
   }
   // A new empty scratch directory, for each case of a table.
