@@ -180,12 +180,13 @@ class XtermTest : public testing::TestWithParam<Case> {
     ASSERT_EQ(r.status, 0) << "xdotool: " << r.output;
   }
 
-  // A left click of the real pointer at the centre pixel of screen cell
-  // (row, col); the cell size is the last screenshot's.
-  void Click(int row, int col) {
+  // The real pointer to the centre pixel of screen cell (row, col), then
+  // xdotool's action ("click", "mousedown", "mouseup") of the left button;
+  // the cell size is the last screenshot's.
+  void Pointer(int row, int col, const char* action = "click") {
     const int x = (col - 1) * cw_ + cw_ / 2, y = (T(row) - 1) * ch_ + ch_ / 2;
-    RunResult r = RunProgram({"xdotool", "mousemove", "--window", window_, "--sync",
-                              std::to_string(x), std::to_string(y), "click", "1"},
+    RunResult r = RunProgram({"xdotool", "mousemove", "--window", window_, std::to_string(x),
+                              std::to_string(y), action, "1"},
                              env_);
     ASSERT_EQ(r.status, 0) << "xdotool: " << r.output;
   }
@@ -296,10 +297,10 @@ TEST_P(XtermTest, ClicksMarkCellsAndQuitThenReportingIsOff) {
   // Once kelvor has ended: a red screen (drawn after whatever kelvor sent
   // last, so xterm has taken that in), then one line read from the
   // terminal into typed.
-  const std::string typed = meta_ + "/typed";
-  ASSERT_NO_FATAL_FAILURE(StartXterm(
-      p, "printf '\\033[41m\\033[2J'\ntimeout --foreground 20 head -n 1 | cat -v > " + ShellQuote(typed) +
-             ".new; mv " + ShellQuote(typed) + ".new " + ShellQuote(typed)));
+  const std::string typed = meta_ + "/typed", quoted = ShellQuote(typed);
+  ASSERT_NO_FATAL_FAILURE(StartXterm(p, "printf '\\033[41m\\033[2J'\n"
+                                        "timeout --foreground 20 head -n 1 | cat -v > " +
+                                            quoted + ".new; mv " + quoted + ".new " + quoted));
   auto lit = [&](const Image& img, int index) {
     return Brightest(img, T(FileRow(index)), FileColumn(index) + 1, FileColumn(index) + 8);
   };
@@ -309,8 +310,8 @@ TEST_P(XtermTest, ClicksMarkCellsAndQuitThenReportingIsOff) {
   })) << "the first screen";
 
   // ALPHA.TXT and CHARLIE.TXT clicked in the middle of their cells.
-  ASSERT_NO_FATAL_FAILURE(Click(FileRow(0), FileColumn(0) + 7));
-  ASSERT_NO_FATAL_FAILURE(Click(FileRow(2), FileColumn(2) + 7));
+  ASSERT_NO_FATAL_FAILURE(Pointer(FileRow(0), FileColumn(0) + 7));
+  ASSERT_NO_FATAL_FAILURE(Pointer(FileRow(2), FileColumn(2) + 7));
   auto marks = [&](const Image& img) -> std::string {
     std::string wrong;
     for (int i = 0; i < 4; i++)
@@ -326,8 +327,12 @@ TEST_P(XtermTest, ClicksMarkCellsAndQuitThenReportingIsOff) {
   Keep("clicked");
   EXPECT_EQ(OffBlue(shot_, T(FileRow(2)), FileColumn(2)), "");
 
-  // Quit in the menu bar, clicked on its second letter.
-  ASSERT_NO_FATAL_FAILURE(Click(24, e2e::ScreenView::WordColumn(e2e::kMainBar, "Quit") + 1));
+  // Quit in the menu bar, pressed on its second letter: kelvor acts on the
+  // press. The button comes up once kelvor has gone, as a hand's does; one
+  // xdotool lets up at once can be reported before xterm has taken
+  // kelvor's last bytes, and would then stand in the line read below.
+  const int quit = e2e::ScreenView::WordColumn(e2e::kMainBar, "Quit") + 1;
+  ASSERT_NO_FATAL_FAILURE(Pointer(24, quit, "mousedown"));
   ASSERT_TRUE(PollUntil([&] { return LauncherStatus(meta_) >= 0; }, 5000)) << "kelvor did not end";
   EXPECT_EQ(LauncherStatus(meta_), 0);
 
@@ -341,7 +346,8 @@ TEST_P(XtermTest, ClicksMarkCellsAndQuitThenReportingIsOff) {
       },
       8000))
       << "the screen after kelvor: " << why;
-  ASSERT_NO_FATAL_FAILURE(Click(FileRow(0), FileColumn(0) + 7));
+  ASSERT_NO_FATAL_FAILURE(Pointer(24, quit, "mouseup"));
+  ASSERT_NO_FATAL_FAILURE(Pointer(FileRow(0), FileColumn(0) + 7));
   ASSERT_NO_FATAL_FAILURE(Key("x"));
   ASSERT_NO_FATAL_FAILURE(Key("Return"));
   ASSERT_TRUE(PollUntil([&] { return !e2e::ReadFile(typed).empty(); }, 5000))
