@@ -214,6 +214,7 @@ std::string WriteLauncher(const Launch& l) {
   script += " " + ShellQuote(l.kelvor);
   for (const auto& a : l.args) script += " " + ShellQuote(a);
   script += "\necho $? > " + meta + "/status.new; mv " + meta + "/status.new " + meta + "/status\n";
+  if (!l.postscript.empty()) script += l.postscript + "\n";
   std::string path = l.metaDir + "/launch.sh";
   e2e::WriteFile(path, script);
   chmod(path.c_str(), 0755);

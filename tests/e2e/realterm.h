@@ -63,7 +63,8 @@ std::string ShellQuote(const std::string& s);
 
 // How to start kelvor in a terminal: in filesDir on args, with env added
 // and COLORTERM and NO_COLOR removed unless env sets them, after preamble
-// (shell text).
+// (shell text); postscript (shell text) runs in the terminal once kelvor's
+// status is written.
 struct Launch {
   std::string kelvor;
   std::string metaDir;
@@ -71,6 +72,7 @@ struct Launch {
   std::vector<std::string> args{};
   std::vector<std::string> env{};
   std::string preamble{};
+  std::string postscript{};
 };
 // Writes a shell script that first records the terminal's size ("ROWS
 // COLS") in metaDir/size and xterm's WINDOWID in metaDir/window, then runs

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "harness.h"
+#include "kelvor_run.h"
 #include "realterm.h"
 
 namespace {
@@ -59,11 +60,13 @@ class XtermTest : public testing::TestWithParam<Case> {
   // The terminal's row of a screen row: on 24 rows the title is left out.
   int T(int screenRow) const { return screenRow - (rows_ == 24 ? 1 : 0); }
 
-  void StartXterm(const Case& p) {
+  // postscript: shell text the terminal runs once kelvor has ended.
+  void StartXterm(const Case& p, const std::string& postscript = "") {
     rows_ = p.rows;
     ASSERT_TRUE(x_.Start(root_)) << x_.Error();
     env_ = BaseEnv(root_, {"DISPLAY=" + x_.Display()});
     Launch l{KELVOR_BINARY, meta_, files_, kFileNames};
+    l.postscript = postscript;
     if (*p.colorterm) l.env.push_back(std::string("COLORTERM=") + p.colorterm);
     // No borders, no scroll bar: the window is the 80-column grid of
     // cells, in a fixed font.
@@ -177,6 +180,17 @@ class XtermTest : public testing::TestWithParam<Case> {
     ASSERT_EQ(r.status, 0) << "xdotool: " << r.output;
   }
 
+  // The real pointer to the centre pixel of screen cell (row, col), then
+  // xdotool's action ("click", "mousedown", "mouseup") of the left button;
+  // the cell size is the last screenshot's.
+  void Pointer(int row, int col, const char* action = "click") {
+    const int x = (col - 1) * cw_ + cw_ / 2, y = (T(row) - 1) * ch_ + ch_ / 2;
+    RunResult r = RunProgram({"xdotool", "mousemove", "--window", window_, std::to_string(x),
+                              std::to_string(y), action, "1"},
+                             env_);
+    ASSERT_EQ(r.status, 0) << "xdotool: " << r.output;
+  }
+
   void Keep(const std::string& stage) {
     std::string dir = SCREENSHOT_DIR;
     mkdir(dir.c_str(), 0755);
@@ -272,6 +286,73 @@ TEST_P(XtermTest, BlueScreenAndHighlightContrast) {
   ASSERT_NO_FATAL_FAILURE(Key("Escape"));
   ASSERT_TRUE(PollUntil([&] { return LauncherStatus(meta_) >= 0; }, 5000)) << "kelvor did not end";
   EXPECT_EQ(LauncherStatus(meta_), 0);
+}
+
+// Clicks of the real pointer: on two grid cells they mark them and leave
+// the highlight on the second; on Quit in the menu bar kelvor ends. Then
+// the terminal reports no more clicks: the shell line read after kelvor
+// holds only the keys typed after a click.
+TEST_P(XtermTest, ClicksMarkCellsAndQuitThenReportingIsOff) {
+  const Case& p = GetParam();
+  // Once kelvor has ended: a red screen (drawn after whatever kelvor sent
+  // last, so xterm has taken that in), then one line read from the
+  // terminal into typed.
+  const std::string typed = meta_ + "/typed", quoted = ShellQuote(typed);
+  ASSERT_NO_FATAL_FAILURE(StartXterm(p, "printf '\\033[41m\\033[2J'\n"
+                                        "timeout --foreground 20 head -n 1 | cat -v > " +
+                                            quoted + ".new; mv " + quoted + ".new " + quoted));
+  auto lit = [&](const Image& img, int index) {
+    return Brightest(img, T(FileRow(index)), FileColumn(index) + 1, FileColumn(index) + 8);
+  };
+  ASSERT_TRUE(WaitShot([&](const Image& img) -> std::string {
+    if (Luminance(lit(img, 0)) > Luminance(lit(img, 1))) return "";
+    return "ALPHA.TXT " + Hex(lit(img, 0)) + ", BRAVO.TXT " + Hex(lit(img, 1));
+  })) << "the first screen";
+
+  // ALPHA.TXT and CHARLIE.TXT clicked in the middle of their cells.
+  ASSERT_NO_FATAL_FAILURE(Pointer(FileRow(0), FileColumn(0) + 7));
+  ASSERT_NO_FATAL_FAILURE(Pointer(FileRow(2), FileColumn(2) + 7));
+  auto marks = [&](const Image& img) -> std::string {
+    std::string wrong;
+    for (int i = 0; i < 4; i++)
+      if (Inked(img, T(FileRow(i)), FileColumn(i) + 14) != (i % 2 == 0))
+        wrong += " " + kFileNames[static_cast<size_t>(i)];
+    if (!wrong.empty()) return "marks wrong on" + wrong;
+    Rgb8 alpha = lit(img, 0), bravo = lit(img, 1), charlie = lit(img, 2);
+    if (Luminance(charlie) > Luminance(alpha) && alpha == bravo) return "";
+    return "ALPHA.TXT " + Hex(alpha) + ", BRAVO.TXT " + Hex(bravo) + ", CHARLIE.TXT " +
+           Hex(charlie);
+  };
+  ASSERT_TRUE(WaitShot(marks)) << "after the clicks on ALPHA.TXT and CHARLIE.TXT";
+  Keep("clicked");
+  EXPECT_EQ(OffBlue(shot_, T(FileRow(2)), FileColumn(2)), "");
+
+  // Quit in the menu bar, pressed on its second letter: kelvor acts on the
+  // press. The button comes up once kelvor has gone, as a hand's does; one
+  // xdotool lets up at once can be reported before xterm has taken
+  // kelvor's last bytes, and would then stand in the line read below.
+  const int quit = e2e::ScreenView::WordColumn(e2e::kMainBar, "Quit") + 1;
+  ASSERT_NO_FATAL_FAILURE(Pointer(24, quit, "mousedown"));
+  ASSERT_TRUE(PollUntil([&] { return LauncherStatus(meta_) >= 0; }, 5000)) << "kelvor did not end";
+  EXPECT_EQ(LauncherStatus(meta_), 0);
+
+  std::string why = "no screenshot";
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        if (!Shoot(why)) return false;
+        Rgb8 bg = CellBackground(shot_, T(12), 40);
+        why = "the middle of the screen is " + Hex(bg);
+        return bg.r >= 0x80 && bg.g <= 0x20 && bg.b <= 0x20;
+      },
+      8000))
+      << "the screen after kelvor: " << why;
+  ASSERT_NO_FATAL_FAILURE(Pointer(24, quit, "mouseup"));
+  ASSERT_NO_FATAL_FAILURE(Pointer(FileRow(0), FileColumn(0) + 7));
+  ASSERT_NO_FATAL_FAILURE(Key("x"));
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
+  ASSERT_TRUE(PollUntil([&] { return !e2e::ReadFile(typed).empty(); }, 5000))
+      << "no line read after kelvor";
+  EXPECT_EQ(e2e::ReadFile(typed), "x\n") << "a click after kelvor ended reached the shell";
 }
 
 }  // namespace
