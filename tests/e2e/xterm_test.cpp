@@ -327,12 +327,11 @@ TEST_P(XtermTest, ClicksMarkCellsAndQuitThenReportingIsOff) {
   Keep("clicked");
   EXPECT_EQ(OffBlue(shot_, T(FileRow(2)), FileColumn(2)), "");
 
-  // Quit in the menu bar, pressed on its second letter: kelvor acts on the
-  // press. The button comes up once kelvor has gone, as a hand's does; one
-  // xdotool lets up at once can be reported before xterm has taken
-  // kelvor's last bytes, and would then stand in the line read below.
+  // Quit in the menu bar, clicked on its second letter as quickly as
+  // xdotool can: kelvor acts on the press and ends; the release must not
+  // be left for the shell.
   const int quit = e2e::ScreenView::WordColumn(e2e::kMainBar, "Quit") + 1;
-  ASSERT_NO_FATAL_FAILURE(Pointer(24, quit, "mousedown"));
+  ASSERT_NO_FATAL_FAILURE(Pointer(24, quit));
   ASSERT_TRUE(PollUntil([&] { return LauncherStatus(meta_) >= 0; }, 5000)) << "kelvor did not end";
   EXPECT_EQ(LauncherStatus(meta_), 0);
 
@@ -346,7 +345,6 @@ TEST_P(XtermTest, ClicksMarkCellsAndQuitThenReportingIsOff) {
       },
       8000))
       << "the screen after kelvor: " << why;
-  ASSERT_NO_FATAL_FAILURE(Pointer(24, quit, "mouseup"));
   ASSERT_NO_FATAL_FAILURE(Pointer(FileRow(0), FileColumn(0) + 7));
   ASSERT_NO_FATAL_FAILURE(Key("x"));
   ASSERT_NO_FATAL_FAILURE(Key("Return"));

@@ -75,6 +75,7 @@ struct TerminalState {
   volatile sig_atomic_t resizeNoted = 0;
   volatile sig_atomic_t rawForHandler = 0;  // raw mode is on, for the emergency restore
   bool mouseOn = false;       // reporting was asked for with raw mode
+  bool buttonDown = false;    // a button was reported pressed and not yet released
 };
 TerminalState Terminal;
 
@@ -83,6 +84,8 @@ const char kDefaultCursor[] = "\x1b[0 q\x1b[?25h";  // default shape, visible
 const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";  // both, for a suspend
 // xterm's button events in the SGR encoding; off again in the other order.
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+// How long the end of a run waits for the release of a button it acted on.
+constexpr long long kReleaseWaitMs = 250;
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 const char kClearAll[] = "\x1b[0m\x1b[H\x1b[2J";  // in the terminal's own colours
 const char kNoTerminal[] = "KELVOR needs a terminal, and this run has none.";
@@ -256,8 +259,22 @@ bool EnterRawMode() {
   return true;
 }
 
+namespace {
+bool ReadWaiting();
+}  // namespace
+
 void LeaveRawMode() {
   if (Terminal.mouseOn) {
+    // A click that ends the run (or hands the terminal over) is acted on
+    // as its button goes down; its release, still to come, would reach the
+    // shell or the archiver as characters once reporting is off. It is
+    // read here, for a short while at most.
+    const long long until = NowMs() + kReleaseWaitMs;
+    for (long long left = kReleaseWaitMs; Terminal.buttonDown && left > 0; left = until - NowMs()) {
+      struct pollfd pfd = {Terminal.fd, POLLIN, 0};
+      if (poll(&pfd, 1, static_cast<int>(left)) <= 0 || !ReadWaiting()) break;
+    }
+    Terminal.buttonDown = false;
     WriteText(kMouseOff);
     Terminal.mouseOn = false;
   }
@@ -299,6 +316,7 @@ void QueueCodes(const uint16_t* codes, int count, const MouseReport* mice) {
       continue;
     }
     const MouseReport& report = mice[reports++];
+    if (!report.motion && (report.button < 3 || report.release)) Terminal.buttonDown = !report.release;
     const int action = MouseActionOf(report);
     if (action != 0) QueueTypedMouse({action, report.row + Terminal.traits.firstRow, report.column});
   }
