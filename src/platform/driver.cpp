@@ -86,6 +86,7 @@ void Suspend() {
     if (!Driver.tooSmall) DrawModel();
     ResetDeviceColours();
     PlaceCursorBelowScreen();
+    RestoreDeviceCursor();
     DropRawMode();
   }
   SuspendDevice();

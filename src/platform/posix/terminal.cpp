@@ -81,12 +81,11 @@ TerminalState Terminal;
 
 const char kResetColours[] = "\x1b[0m";
 const char kDefaultCursor[] = "\x1b[0 q\x1b[?25h";  // default shape, visible
-const char kRestoreBytes[] = "\x1b[0m\x1b[0 q\x1b[?25h";  // both, for a suspend
 // xterm's button events in the SGR encoding; off again in the other order.
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 // How long the end of a run waits for the release of a button it acted on.
 constexpr long long kReleaseWaitMs = 250;
-const char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 const char kClearAll[] = "\x1b[0m\x1b[H\x1b[2J";  // in the terminal's own colours
 const char kNoTerminal[] = "KELVOR needs a terminal, and this run has none.";
 
@@ -283,7 +282,6 @@ void LeaveRawMode() {
 }
 
 void SuspendDevice() {
-  WriteAll(Terminal.fd, kRestoreBytes, sizeof kRestoreBytes - 1);
   SetSignalAction(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);
   SetSignalAction(SIGTSTP, NoteSignal, 0);

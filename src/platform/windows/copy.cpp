@@ -28,7 +28,7 @@ bool IsRegular(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
   return GetFileType(handle) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A time of the system (100 ns steps) as seconds and nanoseconds.
+// A FILETIME-style count of ticks as seconds and nanoseconds.
 void SplitFileTime(long long ticks, long long& seconds, long long& nanoseconds) {
   seconds = ticks / 10000000;
   nanoseconds = (ticks % 10000000) * 100;
