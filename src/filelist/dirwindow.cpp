@@ -78,17 +78,13 @@ bool FindByFirstCharacter(uint16_t key, GridPlace& at) {
   }
 }
 
-bool InRegion(const screen::Region& region, int row, int column) {
-  return row >= region.top && row <= region.bottom && column >= region.left && column <= region.right;
-}
-
 // A click on a word of the menu bar (the bar stands on the command
 // window's second row while the grid runs) is the menu's: it leaves the
 // grid and is read again there. True when the key was such a click.
 bool HandToMenu(uint16_t key) {
   const screen::MouseEvent& click = screen::LastMouse;
   if (key != screen::kKeyMouse || click.action != screen::kMouseClick ||
-      click.row != screen::kCommandWindow.top + 1 || click.column < 2 || click.column > 40 ||
+      !screen::Contains(screen::kMenuBar, click.row, click.column) ||
       screen::Screen.cells[click.row - 1][click.column - 1].ch == U' ')
     return false;
   screen::PutBackKey(key);
@@ -98,7 +94,7 @@ bool HandToMenu(uint16_t key) {
 // The cell under screen cell (row, column): false for the blank between
 // two cells, a cell past the last, or anything outside the grid.
 bool FindCellAt(int row, int column, GridPlace& at) {
-  if (!InRegion(screen::kDirectoryWindow, row, column)) return false;
+  if (!screen::Contains(screen::kDirectoryWindow, row, column)) return false;
   const int gridRow = row - screen::kDirectoryWindow.top + 1;
   const int offset = column - screen::kDirectoryWindow.left;
   if (offset % kCellStride == kCellStride - 1) return false;

@@ -56,18 +56,12 @@ bool ActOnEnter(const commands::Command* command, int mode) {
 
 // The word of menu under a click on screen cell (row, column): its first
 // letter's position, or -1 off the words.
-int FindClickedWord(const char* menu, int row, int column) {
-  const int p = column - 2;
-  if (row != screen::kCommandWindow.top + 1 || p < 0 || p >= static_cast<int>(std::strlen(menu)) || menu[p] == ' ')
-    return -1;
+int FindClickedWord(const char* menu, int length, int row, int column) {
+  const int p = column - screen::kMenuBar.left;
+  if (!screen::Contains(screen::kMenuBar, row, column) || p >= length || menu[p] == ' ') return -1;
   int start = p;
   while (start > 0 && menu[start - 1] != ' ') start--;
   return start;
-}
-
-bool InDirectoryWindow(int row, int column) {
-  const screen::Region& grid = screen::kDirectoryWindow;
-  return row >= grid.top && row <= grid.bottom && column >= grid.left && column <= grid.right;
 }
 
 }  // namespace
@@ -124,7 +118,6 @@ void RunMenu(const char* menu, int mode) {
     mode = kMainMode;
   }
   int current = 0;
-  bool clicked = false;  // a click chose the current word: it acts as ENTER
   for (;;) {
     screen::ShowHelp(screen::kMenuHelp);
     screen::SelectWindow(screen::kCommandWindow);
@@ -135,19 +128,18 @@ void RunMenu(const char* menu, int mode) {
     const commands::Command* command = commands::FindCommand(menu[current]);
     ShowCommandDescription(command);
     screen::SetPosition(2, current + 2);
-    uint16_t key = clicked ? text::kKeyEnter : screen::ReadKey();
-    clicked = false;
+    uint16_t key = screen::ReadKey();
     if (key == screen::kKeyMouse) {
       // A click on a word chooses it and runs it, as its letter and
       // ENTER; a click on the grid gives it the keyboard, as TAB, and
       // acts there. Anything else of the mouse changes nothing.
       const screen::MouseEvent& click = screen::LastMouse;
       if (click.action != screen::kMouseClick) continue;
-      const int word = FindClickedWord(menu, click.row, click.column);
+      const int word = FindClickedWord(menu, length, click.row, click.column);
       if (word >= 0) {
         current = word;
-        clicked = true;
-      } else if (InDirectoryWindow(click.row, click.column)) {
+        screen::PutBackKey(text::kKeyEnter);
+      } else if (screen::Contains(screen::kDirectoryWindow, click.row, click.column)) {
         screen::PutBackKey(key);
         filelist::RunDirectoryWindow();
       }

@@ -14,6 +14,12 @@ constexpr Region kWholeScreen = {1, 1, 25, 80};
 constexpr Region kDirectoryWindow = {3, 1, 22, 80};  // the grid of cells
 constexpr Region kCommandWindow = {23, 1, 25, 80};   // frame, menu bar, prompts, notices
 constexpr Region kHelpPanel = {24, 43, 25, 80};      // two help lines
+constexpr Region kMenuBar = {24, 2, 24, 40};         // the words, left of the frame's separator
+
+// Whether screen cell (row, column) lies in the region.
+inline bool Contains(const Region& region, int row, int column) {
+  return row >= region.top && row <= region.bottom && column >= region.left && column <= region.right;
+}
 
 // The colours: every text on one background, the highlight brighter.
 constexpr int kBackgroundColour = 1;
