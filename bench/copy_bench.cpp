@@ -117,11 +117,11 @@ void RemoveSet(const FileSet& set, const std::string& dir) {
   for (int i = 0; i < set.files; i++) unlink(Name(dir, i).c_str());
 }
 
-// KELVOR's Copy (flush false) or Move of every file from one folder to
+// KELVOR's Copy or Move of every file from one folder to
 // the other, as the commands do it.
 bool KelvorCopy(const FileSet& set, const std::string& from, const std::string& to, bool move) {
   platform::CopyOptions options;
-  options.flush = move;
+  options.move = move;
   for (int i = 0; i < set.files; i++) {
     std::string source = Name(from, i);
     if (platform::CopyFileContents(source.c_str(), Name(to, i).c_str(), options) != platform::kCopyDone)

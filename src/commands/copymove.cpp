@@ -98,7 +98,6 @@ void CopyIntoDirectory(const char* name, bool move, platform::FileStamp* copied)
   char destination[kPathRoom];
   MakeDestination(name, destination, sizeof destination);
   platform::CopyOptions options;
-  options.flush = move;
   options.move = move;
   options.marked = MarkedStamps;
   options.markedCount = MarkedCount;
@@ -126,12 +125,16 @@ void CopyMoveDelete(char letter) {
   text::Cp437ToLocale(screen::EntryBuffer, Directory, sizeof Directory);
   platform::MakePrintableName(Directory, ShownDirectory, sizeof ShownDirectory);
   Print("\n");
-  if ((letter == 'C' || letter == 'M') && platform::SystemRewritesPath(Directory)) {
-    // The system would write into another directory than the one typed.
-    Print("\nCan't copy into %s: a name ending in a dot or a blank would reach another one\n", ShownDirectory);
-    std::exit(1);
+  if (letter == 'C' || letter == 'M') {
+    // A part ending in a dot or a blank names another directory for every
+    // program that goes through the system's ordinary paths: refused, not
+    // taken as typed.
+    if (platform::SystemRewritesPath(Directory)) {
+      Print("\nCan't copy into %s: a name ending in a dot or a blank would reach another one\n", ShownDirectory);
+      std::exit(1);
+    }
+    RefuseMarkedDestinations();
   }
-  if (letter == 'C' || letter == 'M') RefuseMarkedDestinations();
   for (int i = 0; filelist::FileCell* cell = filelist::NextMarkedCell(i); i++) {
     CutToBareName(*cell);
     char shown[kPathRoom];

@@ -93,7 +93,7 @@ CopyResult CopyFileContents(const char* source, const char* destination, const C
   if (result == kCopyDone && !IsWholeTransfer(from, accounted)) result = kCopyIncomplete;
   // Before the flush, so that what a Move keeps is on disk with the bytes.
   if (result == kCopyDone) KeepSourceAttributes(in, out, from, options.move);
-  if (result == kCopyDone && options.flush) result = FlushCopyDestination(out);
+  if (result == kCopyDone && options.move) result = FlushCopyDestination(out);
   if (result == kCopyDone && !HoldsAccountedBytes(out, accounted)) result = kCopyIncomplete;
   if (result != kCopyDone && changed) DropPartialCopy(destination, out, to);
   if (!CloseCopyDestination(out) && result == kCopyDone) {

@@ -48,12 +48,11 @@ bool IsSameFile(const FileStamp& a, const FileStamp& b);
 bool IsSameVersion(const char* name, const FileStamp& stamp);
 
 struct CopyOptions {
-  // The copy counts as done only once it is on disk (a Move deletes its
-  // source after it).
-  bool flush = false;
-  // The destination keeps what a move keeps of the source (permission
-  // bits, times, owner, extended attributes) rather than what a copy does
-  // (a new file gets the source's permission bits less the umask).
+  // A Move's copy: the destination keeps what a move keeps of the source
+  // (permission bits, times, owner, extended attributes) rather than what
+  // a copy does (a new file gets the source's permission bits less the
+  // umask), and the copy counts as done only once it is on disk (the Move
+  // deletes its source after it).
   bool move = false;
   // Files the destination must not be (the other marked sources).
   const FileStamp* marked = nullptr;

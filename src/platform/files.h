@@ -14,7 +14,7 @@ int GetAttributes(const char* name);
 
 // Whether a name is a plain directory: its attribute word is exactly the
 // directory bit (a link to one counts).
-bool IsPlainDirectory(const char* name);
+inline bool IsPlainDirectory(const char* name) { return GetAttributes(name) == kAttrDirectory; }
 
 // True when an entry of that name exists (a link counts, dangling or not).
 bool EntryExists(const char* name);

@@ -313,7 +313,7 @@ TEST_F(FilesTest, CopyAndMoveKeepWhatCpAndMvKeep) {
       ASSERT_EQ(chmod(Path("dst").c_str(), c.existing), 0);
     }
     platform::CopyOptions options;
-    options.flush = options.move = c.move;
+    options.move = c.move;
     mode_t saved = umask(c.mask);
     platform::CopyResult result = platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str(), options);
     umask(saved);
@@ -661,7 +661,7 @@ TEST_F(FilesTest, MoveKeepsExtendedAttributesAndACopyDoesNot) {
     SCOPED_TRACE(move ? "move" : "copy");
     unlink(Path("dst").c_str());
     platform::CopyOptions options;
-    options.flush = options.move = move;
+    options.move = move;
     ASSERT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str(), options), platform::kCopyDone);
     for (const Attribute& a : held)
       EXPECT_EQ(valueOf(Path("dst"), a.name), move ? valueOf(Path("src"), a.name) : "(none)") << a.name;
@@ -707,7 +707,7 @@ TEST_F(FilesTest, CopyKeepsTheHolesOfASparseFile) {
   for (bool move : {false, true}) {
     SCOPED_TRACE(move ? "move" : "copy");
     platform::CopyOptions options;
-    options.flush = options.move = move;
+    options.move = move;
     ASSERT_EQ(platform::CopyFileContents(Path("src").c_str(), Path("dst").c_str(), options), platform::kCopyDone);
     struct stat st;
     ASSERT_EQ(stat(Path("dst").c_str(), &st), 0);
@@ -768,7 +768,7 @@ TEST_F(FilesTest, MoveKeepsTheOwnerWhereItMay) {
     if (child == 0) {
       if (c.mover != 0 && (setgroups(0, nullptr) != 0 || setgid(c.mover) != 0 || setuid(c.mover) != 0)) _exit(10);
       platform::CopyOptions options;
-      options.flush = options.move = true;
+      options.move = true;
       _exit(platform::CopyFileContents(Path("src").c_str(), Path("out/dst").c_str(), options));
     }
     int status = 0;

@@ -116,7 +116,6 @@ TEST_F(WindowsCopyTest, CopyKeepsTheSourcesWriteTimeAndMarks) {
                  FILE_ATTRIBUTE_HIDDEN);
       }
       platform::CopyOptions options;
-      options.flush = move;
       options.move = move;
       ASSERT_EQ(platform::CopyFileContents(Path(L"src").c_str(), Path(L"dst").c_str(), options),
                 platform::kCopyDone);

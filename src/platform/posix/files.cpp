@@ -19,7 +19,6 @@ int GetAttributes(const char* name) {
   return attributes;
 }
 
-bool IsPlainDirectory(const char* name) { return GetAttributes(name) == kAttrDirectory; }
 
 bool EntryExists(const char* name) {
   struct stat st;

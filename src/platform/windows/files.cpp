@@ -66,7 +66,6 @@ int GetAttributes(const char* name) {
   return static_cast<int>(attributes & kDosAttributeBits);
 }
 
-bool IsPlainDirectory(const char* name) { return GetAttributes(name) == kAttrDirectory; }
 
 bool EntryExists(const char* name) {
   std::wstring wide;
@@ -159,7 +158,7 @@ int CreateNewFile(const char* name, int& held) {
 }
 
 bool DeleteHeldFile(const char* name, int held) {
-  HANDLE keep = reinterpret_cast<HANDLE>(_get_osfhandle(held));
+  HANDLE keep = HandleOfDescriptor(held);
   std::wstring wide;
   bool deleted = false;
   if (WidenPath(name, wide)) {
