@@ -12,7 +12,6 @@ namespace commands {
 
 namespace {
 
-constexpr size_t kLargestBasicHeader = 2600;
 constexpr size_t kFlagsOffset = 4;   // in the basic header
 constexpr size_t kTypeOffset = 6;
 constexpr unsigned char kMainHeaderType = 2;

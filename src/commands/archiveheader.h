@@ -9,10 +9,11 @@ namespace commands {
 constexpr unsigned char kGarbledFlag = 0x01;
 constexpr unsigned char kVolumeFlag = 0x04;
 
+// The largest basic header ARJ writes.
+constexpr size_t kLargestBasicHeader = 2600;
 // The most bytes of a file's start a main header can take: the 0x60 0xEA
-// mark and the size (4), the largest basic header ARJ writes (2600), its
-// CRC-32 (4).
-constexpr size_t kMainHeaderRoom = 4 + 2600 + 4;
+// mark and the size (4), the basic header, its CRC-32 (4).
+constexpr size_t kMainHeaderRoom = 4 + kLargestBasicHeader + 4;
 
 // Reads the flags byte of the main header that bytes (length of them, the
 // start of a file) begin with. False when they begin none: no 0x60 0xEA

@@ -4,7 +4,9 @@
 // decomposed show as the characters they spell.
 #include "text/compose.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace text {
 
@@ -25,14 +27,9 @@ struct MarkClass {
 
 // The mark's entry in kMarkClasses, or nullptr.
 const MarkClass* FindMark(char32_t u) {
-  int lo = 0, hi = static_cast<int>(sizeof kMarkClasses / sizeof kMarkClasses[0]) - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (kMarkClasses[mid].mark == u) return &kMarkClasses[mid];
-    if (kMarkClasses[mid].mark < u) lo = mid + 1;
-    else hi = mid - 1;
-  }
-  return nullptr;
+  const MarkClass* entry = std::lower_bound(std::begin(kMarkClasses), std::end(kMarkClasses), u,
+                                            [](const MarkClass& m, char32_t v) { return m.mark < v; });
+  return entry != std::end(kMarkClasses) && entry->mark == u ? entry : nullptr;
 }
 
 int CombiningClass(char32_t mark) {
@@ -40,37 +37,27 @@ int CombiningClass(char32_t mark) {
   return entry ? entry->combiningClass : 0;
 }
 
+uint32_t PairKey(uint32_t base, uint32_t markLess300) { return base << 8 | markLess300; }
+
 // The precomposed character of base and mark, or 0.
 char32_t ComposePair(char32_t base, char32_t mark) {
   if (base > 0xFFFF || mark < 0x300 || mark >= 0x370) return 0;
-  const uint32_t key = base << 8 | (mark - 0x300);
-  int lo = 0, hi = static_cast<int>(sizeof kCompositions / sizeof kCompositions[0]) - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    const uint32_t at = static_cast<uint32_t>(kCompositions[mid].base) << 8 | kCompositions[mid].mark;
-    if (at == key) return kCompositions[mid].composed;
-    if (at < key) lo = mid + 1;
-    else hi = mid - 1;
-  }
-  return 0;
+  const uint32_t key = PairKey(base, mark - 0x300);
+  const Composition* entry =
+      std::lower_bound(std::begin(kCompositions), std::end(kCompositions), key,
+                       [](const Composition& c, uint32_t k) { return PairKey(c.base, c.mark) < k; });
+  return entry != std::end(kCompositions) && PairKey(entry->base, entry->mark) == key ? entry->composed : 0;
 }
 
 // The base and mark that composed makes (its canonical decomposition);
 // false when it is none of the table's characters.
 bool DecomposePair(char32_t composed, char32_t& base, char32_t& mark) {
-  int lo = 0, hi = static_cast<int>(sizeof kByComposed / sizeof kByComposed[0]) - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    const Composition& entry = kCompositions[kByComposed[mid]];
-    if (entry.composed == composed) {
-      base = entry.base;
-      mark = 0x300 + entry.mark;
-      return true;
-    }
-    if (entry.composed < composed) lo = mid + 1;
-    else hi = mid - 1;
-  }
-  return false;
+  const auto* index = std::lower_bound(std::begin(kByComposed), std::end(kByComposed), composed,
+                                       [](auto i, char32_t c) { return kCompositions[i].composed < c; });
+  if (index == std::end(kByComposed) || kCompositions[*index].composed != composed) return false;
+  base = kCompositions[*index].base;
+  mark = 0x300 + kCompositions[*index].mark;
+  return true;
 }
 
 }  // namespace
@@ -84,11 +71,7 @@ char32_t ComposeForScreen(char32_t base, const char32_t* given, int count) {
   int held = 0;
   for (char32_t inner, mark; held < kDecomposedRoom && DecomposePair(base, inner, mark); base = inner)
     marks[held++] = mark;
-  for (int i = 0; i < held / 2; i++) {
-    const char32_t mark = marks[i];
-    marks[i] = marks[held - 1 - i];
-    marks[held - 1 - i] = mark;
-  }
+  std::reverse(marks, marks + held);
   for (int i = 0; i < count && i < kMarkRoom; i++) marks[held++] = given[i];
   count = held;
   // Canonical order: a mark moves before those of a higher class, never

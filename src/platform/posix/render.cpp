@@ -276,8 +276,8 @@ int SendCell(const screen::TextScreen& model, int r, int c, const TerminalTraits
     width = 2;
   } else if (cell.ch == text::kWideTail) {
     out += wide ? ' ' : '?';  // a right half without its left: nothing to show
-  } else if (wide && cell.ch <= 0x10FFFF &&
-             (text::CharacterWidth(cell.ch) == 0 || text::IsWideCharacter(cell.ch))) {
+  } else if (const int columns = wide && cell.ch <= 0x10FFFF ? text::CharacterWidth(cell.ch) : 1;
+             columns == 0 || (columns == 2 && cell.ch >= 0x1100)) {
     // It would take other than one column alone.
     AppendGlyph(text::kSubstitute, traits.charset, out);
   } else {

@@ -27,7 +27,7 @@ void MakeConsoleRow(const screen::Cell* row, ConsoleCell* out) {
       cell.character = u'\xFFFD';  // no single cell holds it
     } else if (IsWidePair(row, c)) {
       cell = {static_cast<char16_t>(ch), static_cast<uint16_t>(row[c].attr | kLeadingHalf)};
-    } else if (text::CharacterWidth(ch) == 0 || text::CharacterWidth(ch) == 2) {
+    } else if (const int columns = text::CharacterWidth(ch); columns == 0 || columns == 2) {
       cell.character = u'\xFFFD';  // it would take other than one cell alone
     } else if (ch >= 0x20) {
       cell.character = static_cast<char16_t>(ch);
