@@ -41,6 +41,7 @@ void SetError(char* error, size_t size, int number) {
 
 int RunProgram(const char* file, const char* const* argv, char* error, size_t size) {
   if (error && size > 0) error[0] = '\0';
+  errno = 0;  // set below by a failure, so that no earlier value stands for one
   UseDefaultSearchPath();
 
   // What the child must not inherit: our ignored signals and our mask.
@@ -48,6 +49,7 @@ int RunProgram(const char* file, const char* const* argv, char* error, size_t si
   int failure = posix_spawnattr_init(&attr);
   if (failure != 0) {
     SetError(error, size, failure);
+    errno = failure;
     return -1;
   }
   sigset_t defaults, empty;

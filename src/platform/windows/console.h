@@ -14,4 +14,12 @@ void LeaveInterruptToChild(bool leave);
 // archiver waits on it too. Null before the console is taken.
 HANDLE ConsoleClosedEvent();
 
+// How long the control handler holds the process once the console closed,
+// short of the system's own limit: the run ends itself in that time. The
+// archiver gets a grace twice over (to end, then once ended), with time
+// left to delete the scratch list.
+constexpr DWORD kCloseGraceMs = 4500;
+constexpr DWORD kArchiverGraceMs = 1000;
+static_assert(2 * kArchiverGraceMs < kCloseGraceMs, "the archiver's end fits in the close's grace");
+
 }  // namespace platform

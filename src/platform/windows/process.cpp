@@ -93,7 +93,6 @@ HANDLE StandardHandle(DWORD which) {
 // given a second to end on its own, then ended, so that the run still
 // deletes its scratch list in time.
 void WaitForArchiver(HANDLE process) {
-  constexpr DWORD kArchiverGraceMs = 1000;
   HANDLE closed = ConsoleClosedEvent();
   HANDLE handles[2] = {process, closed};
   if (WaitForMultipleObjects(closed ? 2 : 1, handles, FALSE, INFINITE) == WAIT_OBJECT_0) return;
@@ -136,6 +135,7 @@ bool ArchiverCanName(const char* name) {
 
 int RunProgram(const char* file, const char* const* argv, char* error, size_t size) {
   if (error && size > 0) error[0] = '\0';
+  errno = 0;  // only a program not found sets it: no earlier value may stand for that
   std::wstring program;
   if (!FindProgram(file, program)) {
     char text[160];

@@ -72,10 +72,6 @@ ConsoleState Console;
 // Shared with the control handler, which runs on a thread of its own.
 HANDLE Wake = nullptr;                 // set by the handler, made once
 HANDLE Closed = nullptr;               // set for good when the console closes, made once
-// How long the handler holds the process once the console closed, short
-// of the system's own limit of about 5 seconds: the run ends itself in
-// that time (the archiver ended, the scratch list deleted).
-constexpr DWORD kCloseGraceMs = 4500;
 volatile LONG ChildOwnsInterrupt = 0;
 
 // On the system's thread: note, wake the wait, and let the run end itself.
