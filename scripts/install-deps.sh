@@ -36,6 +36,7 @@ if [ -z "${1:-}" ] && [ -d /etc/apt/sources.list.d ] &&
       "${sudo[@]}" tee /etc/apt/sources.list.d/kelvor-deb-src.list >/dev/null
   fi
   "${sudo[@]}" apt-get update
+  updated=1
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -44,5 +45,5 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update
+[ -n "${updated:-}" ] || "${sudo[@]}" apt-get update
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
