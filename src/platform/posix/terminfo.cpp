@@ -76,11 +76,12 @@ bool ReadTerminalTraits(TerminalTraits& traits, char* message, size_t size) {
                   error < 0 ? "no terminfo database was found." : "terminfo does not know it.");
     return false;
   }
-  const char* cursorAddress = tigetstr("cup");
-  const bool placesCursor = cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
+  // A string capability present: neither absent (null) nor cancelled (-1).
+  auto present = [](const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); };
+  const bool placesCursor = present(tigetstr("cup"));
   traits.bce = tigetflag("bce") > 0;
   const char* mouseKey = tigetstr("kmous");
-  const bool reportsMouse = mouseKey != nullptr && mouseKey != reinterpret_cast<char*>(-1) && *mouseKey != '\0';
+  const bool reportsMouse = present(mouseKey) && *mouseKey != '\0';
   const int colours = tigetnum("colors");
   del_curterm(cur_term);
   if (!placesCursor) {

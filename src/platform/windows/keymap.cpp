@@ -87,9 +87,7 @@ uint16_t MapConsoleKey(ConsoleKeyState& state, const ConsoleKeyEvent& event) {
   return code;
 }
 
-}  // namespace platform
 
-namespace platform {
 
 bool MapConsoleMouse(ConsoleMouseState& state, const ConsoleMouseEvent& event, const ConsoleOrigin& origin,
                      screen::MouseEvent& out) {

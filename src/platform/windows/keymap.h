@@ -46,9 +46,7 @@ constexpr uint16_t kNoKey = 0;
 // keypad comes as the character on the release of Alt.
 uint16_t MapConsoleKey(ConsoleKeyState& state, const ConsoleKeyEvent& event);
 
-}  // namespace platform
 
-namespace platform {
 
 // Button, event and control-key bits of a MOUSE_EVENT_RECORD.
 constexpr uint32_t kLeftButtonPressed = 0x0001;
